@@ -1,0 +1,96 @@
+// args.cpp - the argument cursor of putform() and the one fatal end of a
+// template error.
+//
+// Arguments are taken strictly in template order. Each taker names the kind
+// it needs; a missing argument, one of another kind, or a char array that
+// the call shows to be too small ends the program as a template error
+// (exit status 255) instead of reading or writing the wrong object.
+#include "form.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void (*form_fatal_hook)(int how) = nullptr;
+
+void form_fatal(int how)
+{
+    fflush(stdout);
+    if (form_fatal_hook)
+        form_fatal_hook(how);
+    if (how == FORM_ABORT)
+        abort();
+    exit(-1);
+}
+
+static const char *kind_name(form_arg::kind_t k)
+{
+    switch (k) {
+    case form_arg::INT: return "an int";
+    case form_arg::DOUBLE: return "a double";
+    case form_arg::INT_P: return "a pointer to int";
+    case form_arg::LONG_P: return "a pointer to long";
+    case form_arg::UINT_P: return "a pointer to unsigned int";
+    case form_arg::FLOAT_P: return "a pointer to float";
+    case form_arg::DOUBLE_P: return "a pointer to double";
+    case form_arg::CHARS: return "a char array";
+    case form_arg::CSTR: return "a string";
+    }
+    return "?";
+}
+
+[[noreturn]] static void arg_error(const char *spec, const char *what, form_arg::kind_t want)
+{
+    printf("\nform argument error: %s %s for: %.20s\n", what, kind_name(want), spec);
+    form_fatal(FORM_EXIT);
+}
+
+static const form_arg &next_arg(form_args *ap, const char *spec, form_arg::kind_t want)
+{
+    if (!ap || ap->pos >= ap->n)
+        arg_error(spec, "missing", want);
+    return ap->v[ap->pos++];
+}
+
+const form_arg &arg_take(form_args *ap, const char *spec, form_arg::kind_t kind)
+{
+    const form_arg &a = next_arg(ap, spec, kind);
+    if (a.kind != kind)
+        arg_error(spec, "expected", kind);
+    if (kind >= form_arg::INT_P && a.ip == nullptr)
+        arg_error(spec, "null instead of", kind);
+    return a;
+}
+
+int arg_int(form_args *ap, const char *spec)
+{
+    return arg_take(ap, spec, form_arg::INT).i;
+}
+
+double arg_double(form_args *ap, const char *spec)
+{
+    const form_arg &a = next_arg(ap, spec, form_arg::DOUBLE);
+    if (a.kind == form_arg::INT)
+        return a.i;
+    if (a.kind != form_arg::DOUBLE)
+        arg_error(spec, "expected", form_arg::DOUBLE);
+    return a.d;
+}
+
+const char *arg_string(form_args *ap, const char *spec)
+{
+    const form_arg &a = next_arg(ap, spec, form_arg::CSTR);
+    if ((a.kind != form_arg::CSTR && a.kind != form_arg::CHARS) || a.cs == nullptr)
+        arg_error(spec, "expected", form_arg::CSTR);
+    return a.cs;
+}
+
+char *arg_chars(form_args *ap, const char *spec, size_t need)
+{
+    const form_arg &a = arg_take(ap, spec, form_arg::CHARS);
+    if (a.size != 0 && a.size < need) {
+        printf("\nform argument error: char array of %zu bytes, field needs %zu, for: %.20s\n",
+               a.size, need, spec);
+        form_fatal(FORM_EXIT);
+    }
+    return a.cp;
+}

@@ -1,0 +1,4 @@
+// next_choice - placeholder until the routine family is written.
+#include "form.h"
+
+char *next_choice(const char **, int *) { return nullptr; }

@@ -1,0 +1,8 @@
+// paths.cpp - directories fixed when the tests were built.
+#include "rig/rig.h"
+
+namespace rig {
+std::string bin_dir() { return RIG_BIN_DIR; }
+std::string terminfo_dir() { return RIG_TERMINFO_DIR; }
+std::string source_dir() { return RIG_SOURCE_DIR; }
+}

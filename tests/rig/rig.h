@@ -1,0 +1,92 @@
+// rig.h - drives a program on an 80x24 pseudo-terminal and reads the screen
+// back through libvterm, as a user at a real terminal would see it.
+#ifndef TESTS_RIG_RIG_H
+#define TESTS_RIG_RIG_H
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+#include <termios.h>
+
+namespace rig {
+
+// Directories fixed at build time.
+std::string bin_dir();        // where vorn and the test drivers are built
+std::string terminfo_dir();   // build-local TERMINFO with the test entries
+std::string source_dir();     // the project's root
+
+struct Options {
+    std::vector<std::string> argv;            // argv[0] is a path, or a name in bin_dir()
+    std::string term = "marker";              // TERM; empty string: TERM unset
+    std::map<std::string, std::string> env;   // added to (or replacing) the controlled base
+    std::vector<std::string> unset;           // variables removed from the environment
+    std::string cwd;                          // empty: a fresh temporary directory
+    int rows = 24, cols = 80;
+};
+
+struct Cell {
+    std::string ch;       // UTF-8 of the cell, " " when empty
+    bool bold = false, underline = false, blink = false, reverse = false;
+};
+
+class Pty {
+public:
+    explicit Pty(const Options &opt);
+    ~Pty();                                   // kills the child if still running
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+
+    void type(std::string_view bytes);        // write to the terminal's keyboard side
+    void signal(int sig);                     // to the child process
+    void hangup();                            // close the master side
+
+    // Pump output until pred() holds or the deadline passes; false on timeout.
+    bool wait_for(const std::function<bool()> &pred, int timeout_ms = 10000);
+    bool wait_text(std::string_view text, int timeout_ms = 10000);   // anywhere on screen
+    bool wait_row(int row, std::string_view text, int timeout_ms = 10000);  // row contains text
+    // Wait until the program is blocked reading the terminal and its output has
+    // settled (it waits for a key); false on timeout.
+    bool wait_idle(int timeout_ms = 10000);
+
+    std::string row(int r) const;             // 0-based row, trailing blanks removed
+    std::string screen() const;               // all rows, '\n' after each
+    Cell cell(int r, int c) const;            // 0-based
+    int cursor_row() const;                   // 0-based
+    int cursor_col() const;
+    const std::string &raw() const;           // every byte the program wrote
+    size_t raw_mark() const { return raw().size(); }
+    std::string raw_since(size_t mark) const { return raw().substr(mark); }
+
+    // Wait for the child to end; returns its exit status, or 128 + signal
+    // number when a signal ended it, or -1 on timeout.
+    int wait_exit(int timeout_ms = 10000);
+    pid_t pid() const;
+
+    // Terminal settings as the rig set them before the start, and as they are now.
+    const termios &settings_before() const;
+    termios settings_now() const;
+    bool settings_restored() const;           // now equals before in every flag and cc
+    std::string home() const;                 // HOME given to the child (a temp dir)
+    std::string tmpdir() const;               // TMPDIR given to the child (a temp dir)
+    std::string cwd() const;
+
+private:
+    struct Impl;
+    Impl *impl_;
+};
+
+// Run a program without a terminal on standard input (pipes), for output
+// checks that need no screen. Returns exit status as wait_exit does.
+struct Result {
+    int status;
+    std::string out, err;
+};
+Result run_plain(const Options &opt, std::string_view input = {});
+
+}  // namespace rig
+
+#endif

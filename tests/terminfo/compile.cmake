@@ -1,0 +1,18 @@
+# Compiles the test terminal entries with tic -x (the site capabilities CE,
+# CS, WE and WS exist only as extended names) into one build-local TERMINFO,
+# beside copies of real entries so that TERMINFO alone finds both.
+file(MAKE_DIRECTORY ${OUT})
+foreach(real xterm vt220 vt100 screen linux xterm-color)
+  execute_process(COMMAND infocmp -x ${real} OUTPUT_FILE ${OUT}/${real}.src RESULT_VARIABLE rc)
+  if(rc EQUAL 0)
+    execute_process(COMMAND tic -x -o ${OUT} ${OUT}/${real}.src RESULT_VARIABLE rc ERROR_QUIET)
+  endif()
+endforeach()
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE 4 ${last})
+  set(src ${CMAKE_ARGV${i}})
+  execute_process(COMMAND tic -x -o ${OUT} ${src} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "tic failed on ${src}")
+  endif()
+endforeach()

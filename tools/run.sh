@@ -1,0 +1,3 @@
+#!/bin/sh
+# Runs vorn in the current terminal.
+exec "$1"
