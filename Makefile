@@ -1,15 +1,21 @@
 # The two set-up commands: `make run` and `make test`. Both install what is
 # missing (Debian packages), build, and then run the program or every test.
+# Further targets (bench, fuzz, package) come from mk/*.mk.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
+CMAKE_BUILD = cmake --build $(1) -j $(JOBS) -- --no-print-directory
 
 BUILD_PKGS = g++ cmake make pkg-config libncurses-dev ncurses-bin ncurses-term
 TEST_PKGS  = $(BUILD_PKGS) libgtest-dev googletest libvterm-dev strace \
              hylafax-client hylafax-server
 RUN_PKGS   = $(BUILD_PKGS)
+# Steps that mk/*.mk add to the end of `make test`.
+TEST_AFTER =
 
-.PHONY: all build run test deps-build deps-test clean
+-include mk/*.mk
+
+.PHONY: all build run test test-main test-asan deps-build deps-test deps-run clean
 
 all: build
 
@@ -19,23 +25,32 @@ deps-build:
 deps-test:
 	@sh tools/deps.sh $(TEST_PKGS)
 
+deps-run:
+	@sh tools/deps.sh $(RUN_PKGS)
+
 build: deps-build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
+	$(call CMAKE_BUILD,$(BUILD))
 
-run: deps-build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target vorn
+run: deps-run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(call CMAKE_BUILD,$(BUILD)) --target vorn
 	@sh tools/run.sh $(BUILD)/vorn
 
-test: deps-test
+test: deps-test test-main test-asan $(TEST_AFTER)
+
+test-main:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
+	$(call CMAKE_BUILD,$(BUILD))
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same tests on a build with AddressSanitizer (leak checking on) and
+# UndefinedBehaviorSanitizer; any report fails the test that caused it.
+test-asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
-	cmake --build $(ASAN_BUILD) -j $(JOBS) -- --no-print-directory
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	    ctest --output-on-failure -j $(JOBS)
+	$(call CMAKE_BUILD,$(ASAN_BUILD))
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
