@@ -1,4 +1,26 @@
-// logError - placeholder until the routine family is written.
+// logError - writes a message on the status line (screen line 0).
+//
+// Moves to column 0 of line 0 (`cm`), prints the message and, for a
+// non-zero error number, ": " and the system's text for it. No newline, no
+// clearing of the rest of the line, no bell and no flush: callers that want
+// a bell put "\a" in their message, and an older, longer message keeps its
+// tail on the line.
 #include "form.h"
 
-void logError(int, const char *, ...) {}
+#include <termcap.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+void logError(int err, const char *format, ...)
+{
+    if (fm.cm)
+        writeterm(tgoto(fm.cm, 0, 0));
+    va_list ap;
+    va_start(ap, format);
+    vprintf(format, ap);
+    va_end(ap);
+    if (err != 0)
+        printf(": %s", strerror(err));
+}
