@@ -1,0 +1,137 @@
+// fuzz_alias - arbitrary alias-file contents through the alias lookup.
+//
+// Input: one mode byte, the name to look up (up to the first newline), then
+// the file's contents (any bytes, NULs included). Mode bit 0 chooses the
+// path: alias_scan() on an in-memory stream, or fax_alias() with the
+// contents as the user's ~/.faxrc in the fixed directory. Bits 1-2 choose
+// HOME for fax_alias(): the fixed directory, unset (the current directory
+// is the fixed one), or a 4000-character value.
+//
+// Besides crashes and leaks, each lookup is checked against a model of the
+// file format: lines are what fgets() into 256 bytes returns, a key is the
+// first run of non-white-space, the value the next run.
+#include "app/vorn.h"
+#include "fuzz/harness.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Weak until app/alias.cpp defines it, so the harness links either way.
+__attribute__((weak)) const char *alias_scan(FILE *file, const char *name);
+
+namespace {
+
+bool ws(unsigned char c) { return isspace(c) != 0; }
+
+// The expected value for `name` in `data`, or nullopt when no line matches.
+std::optional<std::string> model(std::string_view data, const std::string &name)
+{
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t n = 0;
+        while (n < 255 && pos + n < data.size()) {
+            char c = data[pos + n++];
+            if (c == '\n')
+                break;
+        }
+        std::string_view piece = data.substr(pos, n);
+        pos += n;
+        std::string_view s = piece.substr(0, piece.find('\0'));
+        size_t i = 0;
+        while (i < s.size() && ws(s[i]))
+            i++;
+        size_t k = i;
+        while (k < s.size() && !ws(s[k]))
+            k++;
+        if (s.substr(i, k - i) != name)
+            continue;
+        if (k >= s.size())
+            return std::string();
+        size_t v = k + 1;
+        while (v < s.size() && ws(s[v]))
+            v++;
+        size_t e = v;
+        while (e < s.size() && !ws(s[e]))
+            e++;
+        return std::string(s.substr(v, e - v));
+    }
+    return std::nullopt;
+}
+
+void check(const char *got, const std::optional<std::string> &want, bool exact)
+{
+    if (got) {
+        size_t n = strnlen(got, 256);
+        if (n > 253) {
+            fprintf(stderr, "alias value of %zu characters\n", n);
+            abort();
+        }
+        for (size_t i = 0; i < n; i++)
+            if (ws(got[i])) {
+                fprintf(stderr, "alias value holds white space\n");
+                abort();
+            }
+    }
+    if (!exact)
+        return;
+    if (!want ? got != nullptr : (!got || *want != got)) {
+        fprintf(stderr, "alias lookup: got %s, expected %s\n",
+                got ? got : "(none)", want ? want->c_str() : "(none)");
+        abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::setup();
+    if (size < 1)
+        return 0;
+    int mode = data[0];
+    std::string_view rest(reinterpret_cast<const char *>(data) + 1, size - 1);
+    size_t nl = rest.find('\n');
+    if (nl == std::string_view::npos)
+        return 0;
+    std::string name(rest.substr(0, nl));
+    name = name.substr(0, name.find('\0'));
+    std::string_view file = rest.substr(nl + 1);
+    std::optional<std::string> want = model(file, name);
+
+    if ((mode & 1) == 0 && alias_scan) {
+        // alias_scan closes the stream itself.
+        char *copy = static_cast<char *>(malloc(file.size() + 1));
+        memcpy(copy, file.data(), file.size());
+        FILE *f = file.empty() ? fopen("/dev/null", "r") : fmemopen(copy, file.size(), "r");
+        if (!f)
+            abort();
+        check(alias_scan(f, name.c_str()), want, true);
+        free(copy);
+        return 0;
+    }
+
+    std::string path = fuzz::fixed_dir() + "/.faxrc";
+    FILE *f = fopen(path.c_str(), "w");
+    if (!f)
+        abort();
+    fwrite(file.data(), 1, file.size(), f);
+    fclose(f);
+    static const std::string long_home(4000, 'h');
+    switch ((mode >> 1) & 3) {
+    case 1: unsetenv("HOME"); break;
+    case 2: setenv("HOME", ("/" + long_home).c_str(), 1); break;
+    default: setenv("HOME", fuzz::fixed_dir().c_str(), 1); break;
+    }
+    const char *got = fax_alias(name.c_str());
+    // A name found in the user's file is that file's value; otherwise the
+    // site file (not ours) may answer, so only the value's form is checked.
+    bool exact = want.has_value() && ((mode >> 1) & 3) != 2;
+    check(got, want, exact);
+    setenv("HOME", fuzz::fixed_dir().c_str(), 1);
+    return 0;
+}

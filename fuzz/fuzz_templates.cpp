@@ -1,0 +1,62 @@
+// fuzz_templates - whole templates through the template scanner, the field
+// specifier parser, options, lists and read-only fields.
+//
+// Input: one mode byte, the template (up to the first NUL), then the
+// argument script of harness.h. Mode: (byte & 3) == 2 paints fields only
+// (drawmode 2), otherwise everything; bit 2 sets nopos, bit 3 roonly.
+//
+// A template error ends in form_fatal(); here its hook throws, the list is
+// released, and the input counts as handled. After a clean scan every field
+// is validated and stored as an accepted form would store it, so values are
+// written through the arguments' pointers.
+#include "fuzz/harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::setup();
+    if (size < 1)
+        return 0;
+    int mode = data[0];
+    const char *body = reinterpret_cast<const char *>(data) + 1;
+    size_t len = size - 1;
+    const char *nul = static_cast<const char *>(memchr(body, '\0', len));
+    size_t tlen = nul ? static_cast<size_t>(nul - body) : len;
+
+    // The template in a block of its own exact size, so reading past its
+    // NUL is caught.
+    char *tmpl = static_cast<char *>(malloc(tlen + 1));
+    memcpy(tmpl, body, tlen);
+    tmpl[tlen] = '\0';
+    // Directory lists read only the fixed directory (reached through $FUZZDIR
+    // or $HOME, or relative to it): an absolute path could walk the machine.
+    for (const char *p = tmpl; (p = strchr(p, '{')); p++)
+        if (p[1] == '/') {
+            free(tmpl);
+            return 0;
+        }
+
+    fuzz::Args args(nul ? std::string_view(nul + 1, len - tlen - 1) : std::string_view{});
+    fldlist_t list{nullptr, nullptr};
+    scanflags_t flags{};
+    flags.nopos = (mode & 4) != 0;
+    flags.roonly = (mode & 8) != 0;
+    int attr = 0, row = 1, col = 1;
+    try {
+        scan_form(tmpl, (mode & 3) == 2 ? 2 : 1, &attr, &row, &col, &list, &flags,
+                  args.cursor());
+        for (fld_t *f = list.first; f; f = f->next)
+            valid_field(f, 1);
+        if (!args.strings_terminated()) {
+            fprintf(stderr, "a stored value lost its terminating NUL\n");
+            abort();
+        }
+    } catch (const fuzz::FormFatal &) {
+    }
+    fldrelease(&list);
+    free(tmpl);
+    return 0;
+}

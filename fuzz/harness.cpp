@@ -1,0 +1,218 @@
+// harness.cpp - shared set-up of the fuzz targets (see harness.h).
+#include "fuzz/harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fuzz {
+
+namespace {
+
+[[noreturn]] void throw_fatal(int how)
+{
+    throw FormFatal{how};
+}
+
+std::string g_dir;
+
+void make_file(const std::string &path, const char *text)
+{
+    FILE *f = fopen(path.c_str(), "w");
+    if (!f) {
+        perror(path.c_str());
+        abort();
+    }
+    fputs(text, f);
+    fclose(f);
+}
+
+// Capability slot order of fm_t: output markers, then key strings.
+struct Cap {
+    char *fm_t::*slot;
+    const char *text;
+};
+
+}  // namespace
+
+const std::string &fixed_dir() { return g_dir; }
+
+void load_fm(KeySet keys)
+{
+    static const char long_key[] =
+        "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22~";
+    const Cap out[] = {
+        {&fm_t::cl, "<CL>"}, {&fm_t::cd, "<CD>"}, {&fm_t::ce, "<EL>"},
+        {&fm_t::cm, "<%p1%d;%p2%d>"},
+        {&fm_t::mb, "<MB>"}, {&fm_t::md, "<MD>"}, {&fm_t::mr, "<MR>"}, {&fm_t::me, "<ME>"},
+        {&fm_t::nd, "<ND>"}, {&fm_t::se, "<SE>"}, {&fm_t::so, "<SO>"}, {&fm_t::ue, "<UE>"},
+        {&fm_t::us, "<US>"}, {&fm_t::dl, "<DL>"},
+        {&fm_t::CE, "<CE>"}, {&fm_t::CS, "<CS>"}, {&fm_t::WE, "<WE>"}, {&fm_t::WS, "<WS>"},
+    };
+    Cap in[] = {
+        {&fm_t::kd, "\x1b[B"}, {&fm_t::kl, "\x1b[D"}, {&fm_t::kr, "\x1b[C"},
+        {&fm_t::ku, "\x1b[A"}, {&fm_t::k1, "\x1bOP"}, {&fm_t::k2, "\x1bOQ"},
+        {&fm_t::k3, "\x1bOR"}, {&fm_t::k4, "\x1bOS"}, {&fm_t::kh, "\x1b[H"},
+        {&fm_t::kC, "\x1b[G"}, {&fm_t::kN, "\x1b[6~"}, {&fm_t::kP, "\x1b[5~"},
+        {&fm_t::khlp, "\x1b[28~"},
+    };
+    switch (keys) {
+    case KEYS_ANSI:
+        break;
+    case KEYS_LF_DOWN:          // a one-byte key string that is also a plain key
+        in[0].text = "\n";
+        in[1].text = "\x1b[B";  // later duplicate of down: never recognised
+        break;
+    case KEYS_SPARSE:           // optional keys absent
+        in[9].text = in[10].text = in[11].text = in[12].text = "";
+        break;
+    case KEYS_LONG:             // longer than the decoder's attempt buffer
+        in[12].text = long_key;
+        break;
+    case KEYS_COUNT:
+        break;
+    }
+    memset(&fm, 0, sizeof fm);
+    size_t used = 0;
+    auto put = [&](const Cap &c) {
+        size_t n = strlen(c.text) + 1;
+        if (used + n > sizeof fm.area)
+            abort();
+        memcpy(fm.area + used, c.text, n);
+        fm.*(c.slot) = fm.area + used;
+        used += n;
+    };
+    for (const Cap &c : out)
+        put(c);
+    for (const Cap &c : in)
+        put(c);
+}
+
+void setup(KeySet keys)
+{
+    static bool done = false;
+    if (!done) {
+        done = true;
+        if (!freopen("/dev/null", "w", stdout))
+            abort();
+        static char obuf[1 << 16];
+        setvbuf(stdout, obuf, _IOFBF, sizeof obuf);
+        form_fatal_hook = throw_fatal;
+
+        // A fixed directory: what the directory-list examples use, plus an
+        // alias file. Templates reach it as $FUZZDIR or $HOME.
+        char tmpl[] = "/tmp/vorn-fuzz-XXXXXX";
+        if (!mkdtemp(tmpl))
+            abort();
+        g_dir = tmpl;
+        for (const char *name : {"a.ps", "b.txt", ".x.ps", "ps", "c.ps",
+                                 "a-rather-long-document-name-for-width.ps"})
+            make_file(g_dir + "/" + name, "x\n");
+        make_file(g_dir + "/.faxrc", "jane 5551234\n");
+        setenv("FUZZDIR", g_dir.c_str(), 1);
+        setenv("HOME", g_dir.c_str(), 1);
+        if (chdir(g_dir.c_str()) != 0)
+            abort();
+        // The directory is removed when the fuzzer ends.
+        static std::string rm = "rm -rf '" + g_dir + "'";
+        atexit([] { if (system(rm.c_str()) != 0) {} });
+    }
+    load_fm(keys);
+}
+
+// ------------------------------------------------------------------ Args
+
+static long to_long(std::string_view s)
+{
+    std::string t(s.substr(0, 40));
+    return strtol(t.c_str(), nullptr, 0);
+}
+
+static double to_double(std::string_view s)
+{
+    std::string t(s.substr(0, 40));
+    return strtod(t.c_str(), nullptr);
+}
+
+Args::Args(std::string_view script)
+{
+    while (!script.empty() && v_.size() < 64) {
+        size_t nl = script.find('\n');
+        std::string_view line = script.substr(0, nl);
+        script = nl == std::string_view::npos ? std::string_view{} : script.substr(nl + 1);
+        if (line.empty())
+            continue;
+        char kind = line[0];
+        std::string_view val = line.substr(1);
+        auto block = [&](size_t n) {
+            void *p = calloc(1, n);
+            if (!p)
+                abort();
+            blocks_.push_back(p);
+            return p;
+        };
+        switch (kind) {
+        case 'i': v_.emplace_back(static_cast<int>(to_long(val))); break;
+        case 'd': v_.emplace_back(to_double(val)); break;
+        case 'I': { int *p = static_cast<int *>(block(sizeof(int)));
+                    *p = static_cast<int>(to_long(val)); v_.emplace_back(p); break; }
+        case 'L': { long *p = static_cast<long *>(block(sizeof(long)));
+                    *p = to_long(val); v_.emplace_back(p); break; }
+        case 'U': { unsigned *p = static_cast<unsigned *>(block(sizeof(unsigned)));
+                    *p = static_cast<unsigned>(to_long(val)); v_.emplace_back(p); break; }
+        case 'f': { float *p = static_cast<float *>(block(sizeof(float)));
+                    *p = static_cast<float>(to_double(val)); v_.emplace_back(p); break; }
+        case 'D': { double *p = static_cast<double *>(block(sizeof(double)));
+                    *p = to_double(val); v_.emplace_back(p); break; }
+        case 'c':
+        case 'C': {
+            size_t n = 4096;
+            if (kind == 'c') {
+                size_t colon = val.find(':');
+                long want = to_long(val.substr(0, colon));
+                n = want < 1 ? 1 : want > 4096 ? 4096 : static_cast<size_t>(want);
+                val = colon == std::string_view::npos ? std::string_view{} : val.substr(colon + 1);
+            }
+            char *p = static_cast<char *>(block(n));
+            size_t k = val.size() < n - 1 ? val.size() : n - 1;
+            memcpy(p, val.data(), k);
+            p[k] = '\0';
+            form_arg a(p);
+            a.size = kind == 'c' ? n : 0;
+            v_.push_back(a);
+            chars_.push_back({p, n});
+            break;
+        }
+        case 's': {
+            char *p = static_cast<char *>(block(val.size() + 1));
+            memcpy(p, val.data(), val.size());
+            p[val.size()] = '\0';
+            v_.emplace_back(static_cast<const char *>(p));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    ap_ = form_args{v_.empty() ? nullptr : v_.data(), v_.size(), 0};
+}
+
+Args::~Args()
+{
+    for (void *p : blocks_)
+        free(p);
+}
+
+bool Args::strings_terminated() const
+{
+    for (const Chars &c : chars_)
+        if (!memchr(c.p, '\0', c.n))
+            return false;
+    return true;
+}
+
+}  // namespace fuzz
