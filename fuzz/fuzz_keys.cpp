@@ -1,3 +1,88 @@
-// fuzz_keys - placeholder until the key decoder and the editor land.
+// fuzz_keys - arbitrary byte streams through the key decoder and the field
+// editor, on a form with one field of every kind.
+//
+// Input: one byte choosing the terminal's key strings (harness.h KeySet),
+// then the bytes the user types. They reach getKchar() through a pipe on
+// descriptor 0, followed by CR (accept) and ^E (leave, should the accept be
+// refused), so the form always ends before the input does: the decoder
+// ends the program at end of input. After an accepted form every char
+// array must still be terminated inside its size.
 #include "fuzz/harness.h"
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *, size_t) { return 0; }
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+const char form_template[] =
+    "@1;1;Phone ^R%!*12s~R"
+    "@2;1;Int %*6d@2;20;Long %*8l"
+    "@3;1;Float ^_%*8.2f~_@3;20;Double %*10.3F"
+    "@4;1;Hex %*8x@4;20;Notify ^R%*[No,yes,maybe]~R"
+    "@5;1;Document %*{$FUZZDIR/*.ps}"
+    "@6;1;Colour %*12(red,green,blue)"
+    "@7;1;Secret %?*8s@7;20;Bounded %*5<$>$d"
+    "@8;1;Shown %#10s ^SMarked~S";
+
+const char suffix[] = "\r\x05\x05\x05";
+
+// Puts `bytes` on descriptor 0 through a pipe whose write end is closed.
+void feed(const void *bytes, size_t n)
+{
+    int p[2];
+    if (pipe(p) != 0)
+        abort();
+    const char *b = static_cast<const char *>(bytes);
+    while (n > 0) {
+        ssize_t w = write(p[1], b, n);
+        if (w <= 0)
+            abort();
+        b += w;
+        n -= static_cast<size_t>(w);
+    }
+    close(p[1]);
+    if (dup2(p[0], STDIN_FILENO) < 0)
+        abort();
+    close(p[0]);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // The pipe holds the whole input at once.
+    if (size < 1 || size > 32768)
+        return 0;
+    fuzz::setup(static_cast<fuzz::KeySet>(data[0] % fuzz::KEYS_COUNT));
+
+    std::string typed(reinterpret_cast<const char *>(data) + 1, size - 1);
+    typed += suffix;
+    feed(typed.data(), typed.size());
+
+    fuzz::Args args(
+        "c25:555 1234\nI42\nL123456\nf3.14\nD2.718\nU255\nI1\nc128:c.ps\n"
+        "c40:green\nc17:secret\ni100\ni-5\nI7\nsread only");
+    int r = putformv(1, 0, 1, form_template, args.cursor());
+    if (r != 0 && r != -1 && r != -3) {
+        fprintf(stderr, "putform returned %d\n", r);
+        abort();
+    }
+    if (r == 0 && !args.strings_terminated()) {
+        fprintf(stderr, "an accepted value lost its terminating NUL\n");
+        abort();
+    }
+    // Bytes read ahead stay on the decoder's push-back stack for the next
+    // form; deliver them now (nothing here begins a key string), so every
+    // input starts alike.
+    if (getKchar_cnt() > 0) {
+        std::string x(200, 'x');
+        feed(x.data(), x.size());
+        while (getKchar_cnt() > 0)
+            getKchar();
+    }
+    return 0;
+}
