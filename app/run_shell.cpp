@@ -1,0 +1,64 @@
+// run_shell - runs the filter and the sendfax command lines through
+// /bin/sh -c, as system() would, but waits with SIGINT and SIGTERM let
+// through to the forms library's exit path: an interrupt while a command
+// runs still restores the terminal and removes the temporary file. The
+// child gets the terminal signals back at their usual actions.
+#include "app/vorn.h"
+#include "form/form.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Dispositions of SIGQUIT and SIGHUP before shell_signals_hold(); the
+// children get them back.
+static struct sigaction quit_was, hup_was;
+static bool held = false;
+
+void shell_signals_hold()
+{
+    if (held)
+        return;
+    // Ignored here as system() ignores SIGQUIT while its command runs: the
+    // command ends, and the program removes its file and reports a failure.
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGQUIT, &ign, &quit_was);
+    sigaction(SIGHUP, &ign, &hup_was);
+    held = true;
+}
+
+int run_shell(const char *command)
+{
+    fflush(stdout);
+    fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        if (held) {
+            sigaction(SIGQUIT, &quit_was, nullptr);
+            sigaction(SIGHUP, &hup_was, nullptr);
+        }
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        execl("/bin/sh", "sh", "-c", command, static_cast<char *>(nullptr));
+        _exit(127);   // not exit(): the parent's exit hooks are not ours to run
+    }
+    int status = 0;
+    pid_t r;
+    form_sig_window(true);
+    do
+        r = waitpid(pid, &status, 0);
+    while (r < 0 && errno == EINTR);
+    form_sig_window(false);
+    return r < 0 ? -1 : status;
+}
