@@ -51,6 +51,8 @@ public:
     // Wait until the program is blocked reading the terminal and its output has
     // settled (it waits for a key); false on timeout.
     bool wait_idle(int timeout_ms = 10000);
+    // Wait until raw() from byte offset `mark` on contains `bytes`.
+    bool wait_raw(std::string_view bytes, size_t mark = 0, int timeout_ms = 10000);
 
     std::string row(int r) const;             // 0-based row, trailing blanks removed
     std::string screen() const;               // all rows, '\n' after each
@@ -70,6 +72,8 @@ public:
     const termios &settings_before() const;
     termios settings_now() const;
     bool settings_restored() const;           // now equals before in every flag and cc
+    std::string settings_diff() const;        // the differences, readable; "" when restored
+    std::string tty_name() const;             // the terminal's device, e.g. /dev/pts/3
     std::string home() const;                 // HOME given to the child (a temp dir)
     std::string tmpdir() const;               // TMPDIR given to the child (a temp dir)
     std::string cwd() const;
@@ -86,6 +90,9 @@ struct Result {
     std::string out, err;
 };
 Result run_plain(const Options &opt, std::string_view input = {});
+// The same with a deadline (the one above allows 60 s); on timeout the
+// program is killed and the status is -1.
+Result run_plain(const Options &opt, std::string_view input, int timeout_ms);
 
 }  // namespace rig
 
