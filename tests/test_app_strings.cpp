@@ -1,0 +1,258 @@
+// The entry program's own routines, called directly: the white-space
+// trimming and the escaping of the values, the temporary file, and the
+// runner of the shell commands.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/vorn.h"
+
+namespace {
+
+std::string apply(void (*f)(char *), const std::string &in)
+{
+    char buf[64];
+    snprintf(buf, sizeof buf, "%s", in.c_str());
+    f(buf);
+    return buf;
+}
+
+TEST(Trim, LeadingAndTrailingWhiteSpace)
+{
+    struct Case {
+        const char *in, *leading, *trailing;
+    } cases[] = {
+        {"", "", ""},
+        {"   ", "", ""},
+        {"555", "555", "555"},
+        {" \t\n\v\f\r555", "555", " \t\n\v\f\r555"},
+        {"555 \t\n\v\f\r", "555 \t\n\v\f\r", "555"},
+        {"  555 123  ", "555 123  ", "  555 123"},
+        {"a\x01", "a\x01", "a\x01"},   // control characters are not white space
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(apply(truncate_leading, c.in), c.leading) << '"' << c.in << '"';
+        EXPECT_EQ(apply(truncate_trailing, c.in), c.trailing) << '"' << c.in << '"';
+        EXPECT_EQ(apply(strip_trailing_blanks, c.in), c.trailing) << '"' << c.in << '"';
+    }
+}
+
+TEST(QuoteQuotes, EscapesTheFourSpecialCharacters)
+{
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
+        {"", ""},
+        {"plain text; |&<>()'*?~!", "plain text; |&<>()'*?~!"},
+        {"\"", "\\\""},
+        {"$HOME", "\\$HOME"},
+        {"`id`", "\\`id\\`"},
+        {"a\\b", "a\\\\b"},
+        {"\\\\", "\\\\\\\\"},   // each backslash escaped once, never again
+        {"\"$`\\", "\\\"\\$\\`\\\\"},
+        {"end\\", "end\\\\"},
+    };
+    for (const Case &c : cases) {
+        char buf[64];
+        snprintf(buf, sizeof buf, "%s", c.in);
+        EXPECT_EQ(quote_quotes(buf, sizeof buf), 0) << c.in;
+        EXPECT_STREQ(buf, c.out) << c.in;
+    }
+}
+
+TEST(QuoteQuotes, RefusesWhatDoesNotFitAndLeavesItUnchanged)
+{
+    // "a$b" becomes "a\$b": 4 characters and the NUL need 5 bytes.
+    char buf[8] = "a$b";
+    EXPECT_EQ(quote_quotes(buf, 4), -1);
+    EXPECT_STREQ(buf, "a$b");
+    EXPECT_EQ(quote_quotes(buf, 5), 0);
+    EXPECT_STREQ(buf, "a\\$b");
+
+    // A field's full width of specials fits its buffer of twice the width + 1.
+    char phone[64];
+    memset(phone, '"', 29);
+    phone[29] = '\0';
+    EXPECT_EQ(quote_quotes(phone, 59), 0);
+    EXPECT_EQ(strlen(phone), 58u);
+    EXPECT_EQ(strspn(phone, "\\\""), 58u);
+}
+
+// Runs `body` in a child process (signal dispositions and exit hooks of the
+// test program stay untouched) and returns its exit code.
+template <class F>
+int in_child(F body)
+{
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        _exit(0);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+TEST(TempFile, DirectoryFromTmpdirOnlyWhenPlain)
+{
+    struct Case {
+        const char *tmpdir;   // null: unset
+        const char *dir;
+    } cases[] = {
+        {nullptr, "/tmp"},
+        {"/var/tmp", "/var/tmp"},
+        {"/a-b_c.d/e+f/0", "/a-b_c.d/e+f/0"},
+        {"", "/tmp"},
+        {"relative/dir", "/tmp"},
+        {"/with space", "/tmp"},
+        {"/semi;colon", "/tmp"},
+        {"/dollar$x", "/tmp"},
+        {"/quote'", "/tmp"},
+        {"/star*", "/tmp"},
+        {"/tilde~", "/tmp"},
+        {"/new\nline", "/tmp"},
+    };
+    const char *saved = getenv("TMPDIR");
+    std::string keep = saved ? saved : "";
+    for (const Case &c : cases) {
+        if (c.tmpdir)
+            setenv("TMPDIR", c.tmpdir, 1);
+        else
+            unsetenv("TMPDIR");
+        EXPECT_STREQ(tempfile_dir(), c.dir) << (c.tmpdir ? c.tmpdir : "(unset)");
+    }
+    std::string at_limit = "/" + std::string(199, 'd');
+    setenv("TMPDIR", at_limit.c_str(), 1);
+    EXPECT_EQ(tempfile_dir(), at_limit);
+    std::string over = at_limit + "d";
+    setenv("TMPDIR", over.c_str(), 1);
+    EXPECT_STREQ(tempfile_dir(), "/tmp");
+    if (saved)
+        setenv("TMPDIR", keep.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+TEST(TempFile, CreatedPrivateAndRemovedAtExit)
+{
+    char dir[] = "/tmp/tempfiletest.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string record = std::string(dir) + "/name";
+    setenv("TMPDIR", dir, 1);
+
+    // Created in TMPDIR, mode 0600, empty; gone once the process exits.
+    int code = in_child([&] {
+        char name[256];
+        if (make_tempfile(name, sizeof name) != 0)
+            _exit(2);
+        FILE *f = fopen(record.c_str(), "w");
+        fputs(name, f);
+        fclose(f);
+        struct stat st;
+        if (stat(name, &st) != 0 || (st.st_mode & 0777) != 0600 || st.st_size != 0)
+            _exit(3);
+        if (strncmp(name, dir, strlen(dir)) != 0 || strncmp(name + strlen(dir), "/vorn", 5) != 0)
+            _exit(4);
+        exit(5);   // through the exit hooks
+    });
+    EXPECT_EQ(code, 5);
+    char name[256] = "";
+    FILE *f = fopen(record.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(fgets(name, sizeof name, f), nullptr);
+    fclose(f);
+    EXPECT_NE(access(name, F_OK), 0) << name << " left behind";
+
+    // Removed at once by remove_tempfile(); a second call does nothing.
+    code = in_child([&] {
+        char n[256];
+        if (make_tempfile(n, sizeof n) != 0)
+            _exit(2);
+        remove_tempfile();
+        remove_tempfile();
+        _exit(access(n, F_OK) == 0 ? 3 : 0);
+    });
+    EXPECT_EQ(code, 0);
+
+    // A name buffer too small is refused, nothing created.
+    code = in_child([&] {
+        char n[8];
+        _exit(make_tempfile(n, sizeof n) == -1 && errno == ENAMETOOLONG ? 0 : 1);
+    });
+    EXPECT_EQ(code, 0);
+
+    // A TMPDIR that does not exist: creation fails, nothing is made elsewhere.
+    std::string missing = std::string(dir) + "/missing";
+    code = in_child([&] {
+        setenv("TMPDIR", missing.c_str(), 1);
+        char n[256];
+        _exit(make_tempfile(n, sizeof n) == -1 ? 0 : 1);
+    });
+    EXPECT_EQ(code, 0);
+
+    unsetenv("TMPDIR");
+    unlink(record.c_str());
+    EXPECT_EQ(rmdir(dir), 0) << "the directory should hold nothing more";
+}
+
+TEST(RunShell, CommandLineGoesToShAsIs)
+{
+    char dir[] = "/tmp/runshelltest.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string out = std::string(dir) + "/out";
+    int code = in_child([&] {
+        std::string cmd = "printf '%s|' sendfax  -r \"a \\$b\\`c\\\\\"  x > " + out;
+        _exit(run_shell(cmd.c_str()) == 0 ? 0 : 1);
+    });
+    EXPECT_EQ(code, 0);
+    FILE *f = fopen(out.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char buf[256] = "";
+    ASSERT_NE(fgets(buf, sizeof buf, f), nullptr);
+    fclose(f);
+    EXPECT_STREQ(buf, "sendfax|-r|a $b`c\\|x|");
+    unlink(out.c_str());
+    rmdir(dir);
+}
+
+TEST(RunShell, StatusAndSignalsOfTheChild)
+{
+    int code = in_child([] {
+        if (run_shell("exit 0") != 0)
+            _exit(1);
+        int st = run_shell("exit 3");
+        if (!WIFEXITED(st) || WEXITSTATUS(st) != 3)
+            _exit(2);
+        // Blocked or ignored here, the terminal signals are at their usual
+        // actions in the command.
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+        signal(SIGINT, SIG_IGN);
+        shell_signals_hold();
+        for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP}) {
+            std::string cmd = "kill -" + std::to_string(sig) + " $$; sleep 5";
+            st = run_shell(cmd.c_str());
+            if (!WIFSIGNALED(st) || WTERMSIG(st) != sig)
+                _exit(10 + sig);
+        }
+        // The program itself no longer ends on quit or hangup.
+        raise(SIGQUIT);
+        raise(SIGHUP);
+        _exit(0);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+}  // namespace
