@@ -8,6 +8,8 @@ foreach(real xterm vt220 vt100 screen linux xterm-color)
     execute_process(COMMAND tic -x -o ${OUT} ${OUT}/${real}.src RESULT_VARIABLE rc ERROR_QUIET)
   endif()
 endforeach()
+# Entries may build on others (use=marker): tic finds those in OUT.
+set(ENV{TERMINFO} ${OUT})
 math(EXPR last "${CMAKE_ARGC} - 1")
 foreach(i RANGE 4 ${last})
   set(src ${CMAKE_ARGV${i}})

@@ -1,0 +1,251 @@
+// termdrv - exercises the terminal layer and the key decoder on a terminal.
+//
+//   termdrv keys [mode]     initform(mode), "ready", then every key code as
+//                           [code:pending] until 'q'
+//   termdrv caps            the capability table, one "name=value" per line
+//                           (ESC as \E, other control bytes as ^X), the
+//                           bytes of the area in use, then waits for 'q'
+//   termdrv attr N...       reset_attr(N) for each N, "|" after each
+//   termdrv log             logError cases, one per key
+//   termdrv push            81 codes pushed back, then read back
+//   termdrv work LINES      after each key, LINES lines of attribute-heavy
+//                           output; 'q' ends
+//   termdrv window          waits for a child process inside the signal window
+//   termdrv defer           busy with the signals blocked until one is pending
+//   termdrv twice           a second uiSetForm(FM_NOSIG) after initform
+//   termdrv norm            uiSetNorm() while running, then waits for 'q'
+//
+// Output lines end in "\r\n": form mode sends a bare "\n" as a line feed.
+#include "form/form.h"
+
+#include <termcap.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void until_q()
+{
+    while (getKchar() != 'q') {
+    }
+}
+
+int key_loop()
+{
+    fputs("ready", stdout);
+    for (;;) {
+        int k = getKchar();
+        printf("[%d:%d]", k, getKchar_cnt());
+        if (k == 'q')
+            return 0;
+    }
+}
+
+int keys(int mode)
+{
+    initform(mode);
+    return key_loop();
+}
+
+std::string visible(const char *s)
+{
+    std::string out;
+    for (; *s; s++) {
+        unsigned char c = static_cast<unsigned char>(*s);
+        if (c == '\x1b') {
+            out += "\\E";
+        } else if (c < 32 || c == 127) {
+            out += '^';
+            out += static_cast<char>(c ^ 64);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+int caps()
+{
+    initform(0);
+    static const struct {
+        const char *name;
+        char *fm_t::*slot;
+    } slots[] = {
+        {"cl", &fm_t::cl}, {"cd", &fm_t::cd}, {"ce", &fm_t::ce}, {"cm", &fm_t::cm},
+        {"kd", &fm_t::kd}, {"kl", &fm_t::kl}, {"kr", &fm_t::kr}, {"ku", &fm_t::ku},
+        {"k1", &fm_t::k1}, {"k2", &fm_t::k2}, {"k3", &fm_t::k3}, {"k4", &fm_t::k4},
+        {"kh", &fm_t::kh}, {"kC", &fm_t::kC}, {"mb", &fm_t::mb}, {"md", &fm_t::md},
+        {"mr", &fm_t::mr}, {"me", &fm_t::me}, {"nd", &fm_t::nd}, {"se", &fm_t::se},
+        {"so", &fm_t::so}, {"ue", &fm_t::ue}, {"us", &fm_t::us}, {"dl", &fm_t::dl},
+        {"CE", &fm_t::CE}, {"CS", &fm_t::CS}, {"WE", &fm_t::WE}, {"WS", &fm_t::WS},
+        {"kN", &fm_t::kN}, {"kP", &fm_t::kP}, {"khlp", &fm_t::khlp},
+    };
+    size_t used = 0;
+    fputs("\r\n", stdout);
+    for (const auto &s : slots) {
+        const char *v = fm.*s.slot;
+        printf("%s=%s\r\n", s.name, visible(v).c_str());
+        if (v >= fm.area && v < fm.area + sizeof fm.area)
+            used = std::max(used, static_cast<size_t>(v - fm.area) + strlen(v) + 1);
+    }
+    printf("area=%zu\r\n", used);
+    until_q();
+    return 0;
+}
+
+int attr(int argc, char **argv)
+{
+    initform(0);
+    fputs("|", stdout);
+    for (int i = 2; i < argc; i++) {
+        reset_attr(atoi(argv[i]));
+        fputs("|", stdout);
+    }
+    until_q();
+    return 0;
+}
+
+int log_cases()
+{
+    initform(0);
+    logError(0, "first message, long");
+    getKchar();
+    logError(0, "short");
+    getKchar();
+    logError(2, "Can't open %s", "x");
+    until_q();
+    return 0;
+}
+
+int push()
+{
+    initform(0);
+    for (int c = 300; c <= 380; c++)
+        ungetKchar(c);
+    printf("pending=%d\r\n", getKchar_cnt());
+    for (int i = 0; i < 80; i++)
+        printf("%d ", getKchar());
+    printf("\r\npending=%d\r\n", getKchar_cnt());
+    until_q();
+    return 0;
+}
+
+int work(int lines)
+{
+    initform(0);
+    fputs("ready", stdout);
+    int n = 0;
+    while (getKchar() != 'q') {
+        for (int i = 0; i < lines; i++, n++) {
+            writeterm(tgoto(fm.cm, 0, 1 + i % 22));
+            reset_attr(n % 16);
+            printf("line %d of key output, with some text to fill the row up...", n);
+            logError(0, "status %d", n);
+            reset_attr(0);
+        }
+        fputs("done", stdout);
+    }
+    return 0;
+}
+
+// The child holds the read end of a pipe whose write end only this process
+// has, so it ends when this process does.
+int window()
+{
+    initform(0);
+    int p[2];
+    if (pipe(p) != 0)
+        return 3;
+    pid_t child = fork();
+    if (child == 0) {
+        close(p[1]);
+        char c;
+        while (read(p[0], &c, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(p[0]);
+    fputs("waiting", stdout);
+    fflush(stdout);
+    form_sig_window(true);
+    waitpid(child, nullptr, 0);
+    form_sig_window(false);
+    fputs("child done", stdout);
+    until_q();
+    return 0;
+}
+
+// Outside a wait a signal only becomes pending; it ends the program at the
+// next wait for a key.
+int defer()
+{
+    initform(0);
+    fputs("busy", stdout);
+    fflush(stdout);
+    for (;;) {
+        sigset_t pending;
+        sigpending(&pending);
+        if (sigismember(&pending, SIGINT) || sigismember(&pending, SIGTERM))
+            break;
+        timespec ts{0, 1000000};
+        nanosleep(&ts, nullptr);
+    }
+    fputs("pending", stdout);
+    until_q();
+    fputs("not reached", stdout);
+    return 0;
+}
+
+int twice()
+{
+    initform(0);
+    printf("again=%d", uiSetForm(FM_NOSIG));
+    return key_loop();
+}
+
+int norm()
+{
+    initform(0);
+    uiSetNorm();
+    fputs("normal", stdout);
+    until_q();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    std::string cmd = argc > 1 ? argv[1] : "keys";
+    int arg = argc > 2 ? atoi(argv[2]) : 0;
+    if (cmd == "keys")
+        return keys(arg);
+    if (cmd == "caps")
+        return caps();
+    if (cmd == "attr")
+        return attr(argc, argv);
+    if (cmd == "log")
+        return log_cases();
+    if (cmd == "push")
+        return push();
+    if (cmd == "work")
+        return work(arg > 0 ? arg : 200);
+    if (cmd == "window")
+        return window();
+    if (cmd == "defer")
+        return defer();
+    if (cmd == "twice")
+        return twice();
+    if (cmd == "norm")
+        return norm();
+    fprintf(stderr, "termdrv: unknown command %s\n", cmd.c_str());
+    return 2;
+}
