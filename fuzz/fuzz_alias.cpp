@@ -3,9 +3,12 @@
 // Input: one mode byte, the name to look up (up to the first newline), then
 // the file's contents (any bytes, NULs included). Mode bit 0 chooses the
 // path: alias_scan() on an in-memory stream, or fax_alias() with the
-// contents as the user's ~/.faxrc in the fixed directory. Bits 1-2 choose
+// contents as the user's ~/.faxrc in the fixed directory and a small site
+// file of our own. Bits 1-2 choose
 // HOME for fax_alias(): the fixed directory, unset (the current directory
-// is the fixed one), or a 4000-character value.
+// is the fixed one), or a 4000-character value (too long for the path
+// buffer: the user file counts as one that cannot be opened, and the site
+// file is not tried).
 //
 // Besides crashes and leaks, each lookup is checked against a model of the
 // file format: lines are what fgets() into 256 bytes returns, a key is the
@@ -21,8 +24,16 @@
 #include <string>
 #include <string_view>
 
-// Weak until app/alias.cpp defines it, so the harness links either way.
-__attribute__((weak)) const char *alias_scan(FILE *file, const char *name);
+#include <fcntl.h>
+#include <unistd.h>
+
+// The site file is the fixed directory's, so both files are ours.
+const char site_aliases[] = "site-only 999\njane 111\n\nnoval\n";
+const char *alias_site_path()
+{
+    static const std::string path = fuzz::fixed_dir() + "/site.fax";
+    return path.c_str();
+}
 
 namespace {
 
@@ -63,7 +74,7 @@ std::optional<std::string> model(std::string_view data, const std::string &name)
     return std::nullopt;
 }
 
-void check(const char *got, const std::optional<std::string> &want, bool exact)
+void check(const char *got, const std::optional<std::string> &want)
 {
     if (got) {
         size_t n = strnlen(got, 256);
@@ -77,8 +88,6 @@ void check(const char *got, const std::optional<std::string> &want, bool exact)
                 abort();
             }
     }
-    if (!exact)
-        return;
     if (!want ? got != nullptr : (!got || *want != got)) {
         fprintf(stderr, "alias lookup: got %s, expected %s\n",
                 got ? got : "(none)", want ? want->c_str() : "(none)");
@@ -91,6 +100,15 @@ void check(const char *got, const std::optional<std::string> &want, bool exact)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::setup();
+    static bool site_written = false;
+    if (!site_written) {
+        site_written = true;
+        FILE *f = fopen(alias_site_path(), "w");
+        if (!f)
+            abort();
+        fputs(site_aliases, f);
+        fclose(f);
+    }
     if (size < 1)
         return 0;
     int mode = data[0];
@@ -103,14 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string_view file = rest.substr(nl + 1);
     std::optional<std::string> want = model(file, name);
 
-    if ((mode & 1) == 0 && alias_scan) {
+    if ((mode & 1) == 0) {
         // alias_scan closes the stream itself.
         char *copy = static_cast<char *>(malloc(file.size() + 1));
-        memcpy(copy, file.data(), file.size());
+        if (!file.empty())
+            memcpy(copy, file.data(), file.size());
         FILE *f = file.empty() ? fopen("/dev/null", "r") : fmemopen(copy, file.size(), "r");
         if (!f)
             abort();
-        check(alias_scan(f, name.c_str()), want, true);
+        check(alias_scan(f, name.c_str()), want);
         free(copy);
         return 0;
     }
@@ -127,11 +146,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 2: setenv("HOME", ("/" + long_home).c_str(), 1); break;
     default: setenv("HOME", fuzz::fixed_dir().c_str(), 1); break;
     }
+    // Without HOME the user file is .faxrc of the current directory.
+    int cwd = -1;
+    if (((mode >> 1) & 3) == 1) {
+        cwd = open(".", O_RDONLY | O_DIRECTORY);
+        if (cwd < 0 || chdir(fuzz::fixed_dir().c_str()) != 0)
+            abort();
+    }
     const char *got = fax_alias(name.c_str());
-    // A name found in the user's file is that file's value; otherwise the
-    // site file (not ours) may answer, so only the value's form is checked.
-    bool exact = want.has_value() && ((mode >> 1) & 3) != 2;
-    check(got, want, exact);
+    if (cwd >= 0) {
+        if (fchdir(cwd) != 0)
+            abort();
+        close(cwd);
+    }
+    if (((mode >> 1) & 3) == 2)
+        want.reset();
+    else if (!want)
+        want = model(site_aliases, name);
+    check(got, want);
     setenv("HOME", fuzz::fixed_dir().c_str(), 1);
     return 0;
 }

@@ -1,6 +1,7 @@
 // harness.cpp - shared set-up of the fuzz targets (see harness.h).
 #include "fuzz/harness.h"
 
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,8 +116,6 @@ void setup(KeySet keys)
         make_file(g_dir + "/.faxrc", "jane 5551234\n");
         setenv("FUZZDIR", g_dir.c_str(), 1);
         setenv("HOME", g_dir.c_str(), 1);
-        if (chdir(g_dir.c_str()) != 0)
-            abort();
         // The directory is removed when the fuzzer ends.
         static std::string rm = "rm -rf '" + g_dir + "'";
         atexit([] { if (system(rm.c_str()) != 0) {} });
@@ -165,7 +164,9 @@ Args::Args(std::string_view script)
         case 'U': { unsigned *p = static_cast<unsigned *>(block(sizeof(unsigned)));
                     *p = static_cast<unsigned>(to_long(val)); v_.emplace_back(p); break; }
         case 'f': { float *p = static_cast<float *>(block(sizeof(float)));
-                    *p = static_cast<float>(to_double(val)); v_.emplace_back(p); break; }
+                    double d = to_double(val);   // a float cannot hold every double
+                    *p = d > FLT_MAX ? FLT_MAX : d < -FLT_MAX ? -FLT_MAX : static_cast<float>(d);
+                    v_.emplace_back(p); break; }
         case 'D': { double *p = static_cast<double *>(block(sizeof(double)));
                     *p = to_double(val); v_.emplace_back(p); break; }
         case 'c':
@@ -179,7 +180,8 @@ Args::Args(std::string_view script)
             }
             char *p = static_cast<char *>(block(n));
             size_t k = val.size() < n - 1 ? val.size() : n - 1;
-            memcpy(p, val.data(), k);
+            if (k)
+                memcpy(p, val.data(), k);
             p[k] = '\0';
             form_arg a(p);
             a.size = kind == 'c' ? n : 0;
@@ -189,7 +191,8 @@ Args::Args(std::string_view script)
         }
         case 's': {
             char *p = static_cast<char *>(block(val.size() + 1));
-            memcpy(p, val.data(), val.size());
+            if (!val.empty())
+                memcpy(p, val.data(), val.size());
             p[val.size()] = '\0';
             v_.emplace_back(static_cast<const char *>(p));
             break;

@@ -9,7 +9,7 @@ set -u
 build=$1
 seconds=$2
 src=$(cd "$(dirname "$0")/.." && pwd)
-out=$build/fuzz
+out=$(cd "$build" && pwd)/fuzz
 mkdir -p "$out/artifacts"
 targets="templates keys alias"
 
