@@ -31,10 +31,13 @@ if [ ! -e "$state/ready" ]; then
     exit 1
 fi
 trap 'sh "$here/faxq.sh" stop "$state"' EXIT
-trap 'exit 130' INT TERM
-
+trap 'exit 143' TERM
+# An interrupt is vorn's to handle (it ends the form); the queue is still
+# shown and stopped afterwards.
+trap '' INT
 FAXSERVER=localhost "$vorn"
 status=$?
+trap 'exit 130' INT
 echo
 FAXSERVER=localhost faxstat -s </dev/null
 echo "(vorn exited with status $status; the fax queue started for this run is being stopped)"
