@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <termcap.h>
 #include <unistd.h>
@@ -52,8 +54,13 @@ bool alive(pid_t pid)
 
 bool wait_gone(pid_t pid)
 {
-    rig::Pty clock(sh("sleep 10"));   // only for its deadline-bound pump
-    return clock.wait_for([&] { return !alive(pid); }, 5000);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (alive(pid)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        poll(nullptr, 0, 5);
+    }
+    return true;
 }
 
 // ---- terminal entries -----------------------------------------------------

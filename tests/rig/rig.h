@@ -1,5 +1,18 @@
 // rig.h - drives a program on an 80x24 pseudo-terminal and reads the screen
 // back through libvterm, as a user at a real terminal would see it.
+//
+// The program starts in a session of its own with the terminal as its
+// controlling terminal (standard input, output and error all on it), in a
+// cooked state fixed by the rig, with a clean environment: PATH
+// (/usr/local/bin:/usr/bin:/bin), HOME and TMPDIR (fresh directories, removed
+// with the Pty), TERMINFO (terminfo_dir()), TERM (Options::term), LANG=C, and
+// the test's own ASAN_OPTIONS, UBSAN_OPTIONS and LSAN_OPTIONS when set; then
+// Options::env and Options::unset. argv[0] without a '/' is taken from
+// bin_dir(), else from the PATH given to the program. A program that cannot be
+// started ends with status 127 and says why on the terminal. The emulator
+// speaks UTF-8 and discards its answers to the program's queries. A sanitizer
+// report in a program's output is copied to the test's standard error.
+// Every wait polls with a deadline; none sleeps a fixed time.
 #ifndef TESTS_RIG_RIG_H
 #define TESTS_RIG_RIG_H
 
@@ -29,7 +42,7 @@ struct Options {
 };
 
 struct Cell {
-    std::string ch;       // UTF-8 of the cell, " " when empty
+    std::string ch;       // UTF-8 of the cell, " " when empty, "" right of a wide character
     bool bold = false, underline = false, blink = false, reverse = false;
 };
 
@@ -42,14 +55,20 @@ public:
 
     void type(std::string_view bytes);        // write to the terminal's keyboard side
     void signal(int sig);                     // to the child process
-    void hangup();                            // close the master side
+    void hangup();                            // close the master side; typing is then ignored
 
-    // Pump output until pred() holds or the deadline passes; false on timeout.
+    // Pump output until pred() holds or the deadline passes; false on timeout,
+    // and false at once when the program has ended (all its output is in, so
+    // nothing can change any more).
     bool wait_for(const std::function<bool()> &pred, int timeout_ms = 10000);
     bool wait_text(std::string_view text, int timeout_ms = 10000);   // anywhere on screen
     bool wait_row(int row, std::string_view text, int timeout_ms = 10000);  // row contains text
     // Wait until the program is blocked reading the terminal and its output has
-    // settled (it waits for a key); false on timeout.
+    // settled (it waits for a key); false on timeout, or at once when it ended.
+    // Idle: every thread of the program and its descendants sleeps, one is in
+    // read/readv on the terminal or in poll/select (from /proc/PID/task/*/syscall),
+    // none ran (same system calls, same context-switch counts) and no output
+    // came for 30 ms, and the terminal holds no input it could read.
     bool wait_idle(int timeout_ms = 10000);
     // Wait until raw() from byte offset `mark` on contains `bytes`.
     bool wait_raw(std::string_view bytes, size_t mark = 0, int timeout_ms = 10000);
@@ -64,11 +83,15 @@ public:
     std::string raw_since(size_t mark) const { return raw().substr(mark); }
 
     // Wait for the child to end; returns its exit status, or 128 + signal
-    // number when a signal ended it, or -1 on timeout.
+    // number when a signal ended it, or -1 on timeout (wait_exit(0): -1 while
+    // it runs). Every byte it wrote is in raw() and on the screen by then.
     int wait_exit(int timeout_ms = 10000);
     pid_t pid() const;
 
-    // Terminal settings as the rig set them before the start, and as they are now.
+    // Terminal settings as the rig set them before the start (ICANON ECHO ECHOE
+    // ECHOK ISIG IEXTEN, ICRNL IXON, OPOST ONLCR, CS8 CREAD, 38400 baud, the usual
+    // control characters), and as they are now, also after the program ended
+    // (the rig keeps the terminal open); after hangup() settings_now() is all zero.
     const termios &settings_before() const;
     termios settings_now() const;
     bool settings_restored() const;           // now equals before in every flag and cc
@@ -84,7 +107,10 @@ private:
 };
 
 // Run a program without a terminal on standard input (pipes), for output
-// checks that need no screen. Returns exit status as wait_exit does.
+// checks that need no screen. Returns exit status as wait_exit does. The same
+// environment rules as Pty; no controlling terminal; `input` is written to
+// standard input, which is then closed (input the program leaves unread is no
+// failure).
 struct Result {
     int status;
     std::string out, err;
