@@ -1,14 +1,535 @@
-// forminput - placeholder until the field editor is written; fldrelease is
-// final.
+// forminput - the field editor: the key loop of one form, moves between
+// fields, the final check on accept, the type-ahead selection of list
+// fields, and the routines that write into a field and report refused
+// input (fieldchar, fieldstring, fbadchar, fbadlist). fldrelease frees a
+// form's records.
+//
+// Sends: `cm` (through tgoto) to place the cursor, `nd` for the right arrow
+// inside a field, `ce` on the status line when the form is left, `me` and
+// the attribute capabilities through reset_attr. Characters, backspaces
+// (byte 8) and the bell (byte 7) go straight into standard output. Nothing
+// here flushes: getKchar flushes before each wait, so one key costs one
+// write; the attributes are off while the terminal waits.
+//
+// A key costs work for the current field only (its leaving check, its item
+// ring); only accept visits every field.
 #include "form.h"
 
-#include <cstdlib>
+#include <termcap.h>
 
-int forminput(fldlist_t *, int, int) { return 0; }
-int fieldchar(fld_t *, int, int column) { return column; }
-void fieldstring(fld_t *, const char *) {}
-void fbadchar(fld_t *, int) {}
-void fbadlist(fld_t *) {}
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool is_list(const fld_t *f)
+{
+    return f->type == F_CHOICE || f->type == F_DIR || f->type == F_OPEN;
+}
+
+void move_to(int row, int col)
+{
+    writeterm(tgoto(fm.cm, col - 1, row - 1));
+}
+
+void move_first(const fld_t *f)
+{
+    move_to(f->row, f->col);
+}
+
+void bell()
+{
+    putchar('\a');
+}
+
+// Item texts may come from file names: bytes that are not printable in the
+// C locale are shown as '?' so a name cannot send control sequences.
+int shown(unsigned char c)
+{
+    return (c >= ' ' && c <= '~') ? c : '?';
+}
+
+// The last byte of `buf` that may hold text: the record holds width + 24
+// bytes, the last of them kept for the NUL.
+int buf_last(const fld_t *f)
+{
+    return f->width + 23;
+}
+
+// Blank every cell on the screen, leaving the cursor on the first cell.
+void paint_fill(const fld_t *f)
+{
+    move_first(f);
+    for (int i = 0; i < f->width; i++)
+        putchar(f->fill);
+    move_first(f);
+}
+
+fld_t *next_field(fldlist_t *list, fld_t *f, int *row, int *col)
+{
+    if (!valid_field(f, 0)) {
+        move_first(f);
+        *row = f->row;
+        *col = f->col;
+        return f;
+    }
+    fld_t *g = f->next ? f->next : list->first;
+    move_first(g);
+    *row = g->row;
+    *col = g->col;
+    reset_attr(g->attr);
+    return g;
+}
+
+fld_t *prev_field(fldlist_t *list, fld_t *f, int *row, int *col)
+{
+    if (!valid_field(f, 0)) {
+        move_first(f);
+        *row = f->row;
+        *col = f->col;
+        return f;
+    }
+    fld_t *g = f->prev ? f->prev : list->last;
+    move_first(g);
+    *row = g->row;
+    *col = g->col;
+    reset_attr(g->attr);
+    return g;
+}
+
+// Validates and stores every field in template order; the first that fails
+// (or a required field left blank) is returned with the cursor on it.
+fld_t *form_final_validate(fldlist_t *list)
+{
+    for (fld_t *f = list->first; f; f = f->next) {
+        if (!valid_field(f, 1)) {
+            if (is_list(f)) {
+                memset(f->buf, 0, static_cast<size_t>(f->width) + 1);
+                paint_fill(f);
+            } else {
+                move_first(f);
+            }
+            return f;
+        }
+        if (f->required && !f->filled) {
+            reset_attr(0);
+            logError(0, "Field can not be blank!!\a");
+            reset_attr(f->attr);
+            move_first(f);
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+// Does the item's text begin with the typed pattern?
+bool begins_with(const char *text, const std::string &pattern)
+{
+    return strncmp(text, pattern.c_str(), pattern.size()) == 0;
+}
+
+// Matches the typed prefix (the text before the cursor, then ch) against
+// the items. Returns 1 when at least one item begins with it; `unique` is
+// set when exactly one does, and `cur` then points to that item. The
+// pattern is as long as the prefix, which the field's width bounds.
+int islistentry(fld_t *f, int ch, int offset, int *unique, choice_t **cur)
+{
+    std::string pattern;
+    pattern.reserve(static_cast<size_t>(offset) + 1);
+    for (int i = 0; i < offset && i <= buf_last(f) && f->buf[i]; i++)
+        pattern += f->buf[i];
+    pattern += static_cast<char>(ch);
+    if (f->type == F_CHOICE || f->type == F_OPEN)
+        to_caps(pattern.data());
+
+    int count = 0;
+    choice_t *c = f->choices;
+    for (int i = 0; i < f->nchoice && c; i++, c = c->next) {
+        c->mark = begins_with(c->text, pattern) ? 1 : 0;
+        count += c->mark;
+    }
+    if (count == 0) {
+        *unique = 0;
+        return 0;
+    }
+    if (count == 1) {
+        *unique = 1;
+        c = f->choices;
+        for (int i = 0; i < f->nchoice && c; i++, c = c->next) {
+            if (c->mark) {
+                *cur = c;
+                c->mark = 0;
+                break;
+            }
+        }
+        return 1;
+    }
+
+    c = f->choices;
+    for (int i = 0; i < f->nchoice && c; i++, c = c->next)
+        c->mark = 0;
+    *unique = 0;
+    if (f->listed == 1) {
+        memset(f->buf, 0, static_cast<size_t>(f->width) + 1);
+        f->buf[0] = static_cast<char>(ch);
+    } else {
+        // Append to the first word. The scan stays inside the field's cells:
+        // past the last cell the cursor's own cell (set by fieldchar) is
+        // all that counts, and buf keeps its terminator at `width`.
+        int i = 0;
+        if (f->buf[0] == f->fill)
+            while (i < f->width && f->buf[i] == f->fill)
+                i++;
+        if (i < f->width && f->buf[i] != '\0' && f->buf[i] != f->fill)
+            while (i < f->width && f->buf[i] != '\0' && f->buf[i] != f->fill)
+                i++;
+        if (i < f->width) {
+            f->buf[i] = static_cast<char>(ch);
+            f->buf[i + 1] = '\0';
+        }
+    }
+    return 1;
+}
+
+// A printable key typed into a field of a list kind.
+void list_key(fld_t *f, int ch, int *row, int *col)
+{
+    int offset = *col - f->col;
+    int unique = 0;
+
+    if (f->nchoice == 0 || !f->choices) {
+        // Nothing to select: a choice or directory list refuses every key
+        // (the message lists no item); an open list takes free text below.
+        if (f->type != F_OPEN) {
+            fbadlist(f);
+            *row = f->row;
+            *col = f->col;
+            return;
+        }
+    } else if (islistentry(f, ch, offset, &unique, &f->curchoice)) {
+        if (unique) {
+            fieldstring(f, f->curchoice->text);
+            if (f->type == F_CHOICE) {
+                *row = f->row;
+                *col = f->col;
+                f->listed = 1;
+            } else {
+                if (offset + 1 < f->width)
+                    ++*col;
+                move_to(*row, *col);
+                f->listed = 0;
+            }
+        } else {
+            if (f->listed == 1) {
+                paint_fill(f);
+                *row = f->row;
+                *col = f->col;
+            }
+            int c = f->type == F_DIR ? ch : toupper(ch);
+            *col = fieldchar(f, c, *col);
+            f->listed = 0;
+        }
+        return;
+    }
+
+    // No item begins with the prefix.
+    if (ch == ' ' && f->choices &&
+        (f->type != F_OPEN || offset == 0 || f->buf[offset] == ' ')) {
+        f->curchoice = f->curchoice ? f->curchoice->next : f->choices;
+        fieldstring(f, f->curchoice->text);
+        *row = f->row;
+        *col = f->col;
+        f->listed = 1;
+        return;
+    }
+    if (f->type != F_OPEN) {
+        fbadlist(f);
+        *row = f->row;
+        *col = f->col;
+        return;
+    }
+
+    // Open list: free text. A character over a different one blanks the
+    // rest of that word first.
+    int c = toupper(ch);
+    int i = offset;
+    if (f->buf[i] != c) {
+        if (f->buf[i] == ' ') {
+            move_to(*row, *col);
+        } else {
+            int j = i;
+            do {
+                f->buf[j] = ' ';
+                putchar(' ');
+                j++;
+            } while (j < f->width && f->buf[j] != ' ');
+            move_to(*row, *col);
+        }
+    }
+    *col = fieldchar(f, c, *col);
+    f->listed = 0;
+}
+
+// Is ch accepted by a field of this type? -1: the type takes no typing.
+int type_accepts(int type, int ch)
+{
+    switch (type) {
+    case F_STRING:
+        return 1;
+    case F_INT:
+    case F_LONG:
+        return isdigit(ch) || ch == '+' || ch == '-' || ch == ' ';
+    case F_FLOAT:
+    case F_DOUBLE:
+        return isdigit(ch) || ch == '.' || ch == '+' || ch == '-' || ch == ' ';
+    case F_HEX:
+        return isxdigit(ch) || ch == ' ';
+    default:
+        return -1;
+    }
+}
+
+void erase_cell(fld_t *f, int col)
+{
+    f->buf[col - f->col] = ' ';
+    if (f->echo) {
+        putchar(f->fill);
+        putchar('\b');
+    }
+}
+
+void erase_back(fld_t *f, int *col)
+{
+    int last = f->col + f->width - 1;
+    if (*col <= f->col) {
+        bell();
+    } else if (*col == last && f->buf[*col - f->col] != ' ') {
+        erase_cell(f, *col);
+    } else {
+        --*col;
+        if (f->echo)
+            putchar('\b');
+        erase_cell(f, *col);
+    }
+    if (is_list(f))
+        f->listed = 0;
+}
+
+void clear_field(fld_t *f, int *col)
+{
+    move_first(f);
+    char blank = is_list(f) ? static_cast<char>(f->fill) : ' ';
+    for (int i = 0; i < f->width; i++) {
+        putchar(f->fill);
+        f->buf[i] = blank;
+    }
+    if (is_list(f))
+        f->listed = 0;
+    *col = f->col;
+    move_first(f);
+}
+
+}  // namespace
+
+int forminput(fldlist_t *list, int noesc, int edit)
+{
+    if (!list->first || edit <= 0)
+        return 0;
+
+    fld_t *f = list->first;
+    bool single = f->next == nullptr;
+    int row = f->row, col = f->col;
+    move_first(f);
+    reset_attr(f->attr);
+
+    for (;;) {
+        reset_attr(0);
+        int key = getKchar();
+        reset_attr(f->attr);
+
+        int accept = -1;    // the result an accept returns, -1: no accept
+        int last = f->col + f->width - 1;
+        switch (key) {
+        case 5:     // ^E
+        case K_HOME:
+            if (noesc) {
+                bell();
+                break;
+            }
+            writeterm(tgoto(fm.cm, 0, 0));
+            writeterm(fm.ce);
+            return key == 5 ? -1 : -3;
+        case 8:     // BS
+        case 127:   // DEL
+            erase_back(f, &col);
+            break;
+        case 9:     // TAB
+            if (single)
+                accept = 1;
+            else
+                f = next_field(list, f, &row, &col);
+            break;
+        case 10:
+        case 13:
+            accept = 0;
+            break;
+        case 21:    // ^U
+            clear_field(f, &col);
+            break;
+        case K_UP:
+            f = prev_field(list, f, &row, &col);
+            break;
+        case K_DOWN:
+            f = next_field(list, f, &row, &col);
+            break;
+        case K_RIGHT:
+            if (col >= last) {
+                f = next_field(list, f, &row, &col);
+            } else {
+                writeterm(fm.nd);
+                col++;
+            }
+            break;
+        case K_LEFT:
+            if (col <= f->col) {
+                f = prev_field(list, f, &row, &col);
+            } else {
+                putchar('\b');
+                col--;
+            }
+            break;
+        default:
+            // Other control bytes, bytes 128 to 255 and the special keys
+            // without an entry are ignored.
+            if (key < ' ' || key > '~')
+                break;
+            if (is_list(f)) {
+                list_key(f, key, &row, &col);
+                break;
+            }
+            switch (type_accepts(f->type, key)) {
+            case 1:
+                col = fieldchar(f, key, col);
+                break;
+            case 0:
+                fbadchar(f, col - f->col);
+                break;
+            default:
+                break;
+            }
+            break;
+        }
+
+        if (accept >= 0) {
+            fld_t *bad = form_final_validate(list);
+            if (!bad)
+                return accept;
+            f = bad;
+            row = f->row;
+            col = f->col;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- painting
+
+int fieldchar(fld_t *f, int ch, int column)
+{
+    int cell = column - f->col;
+    if (cell < 0 || cell >= f->width)
+        return column;      // no such cell: nothing to write
+    if (f->echo)
+        putchar(ch == ' ' ? f->fill : ch);
+    f->buf[cell] = static_cast<char>(ch);
+    if (cell < f->width - 1)
+        return column + 1;
+    if (f->echo)
+        putchar('\b');
+    return column;
+}
+
+void fieldstring(fld_t *f, const char *text)
+{
+    // The copy ends inside buf: at most width + 23 characters and the NUL.
+    size_t n = strnlen(text, static_cast<size_t>(buf_last(f)));
+    memcpy(f->buf, text, n);
+    f->buf[n] = '\0';
+
+    move_first(f);
+    for (size_t i = 0; i < n; i++)
+        putchar(shown(static_cast<unsigned char>(f->buf[i])));
+    for (int i = static_cast<int>(n); i < f->width; i++)
+        putchar(f->fill);
+    move_first(f);
+}
+
+void fbadchar(fld_t *f, int offset)
+{
+    const char *msg;
+    switch (f->type) {
+    case F_STRING: msg = "Illegal character - Alphanumeric field!!\a"; break;
+    case F_INT:
+    case F_LONG: msg = "Illegal character - Integer field!!\a"; break;
+    case F_FLOAT:
+    case F_DOUBLE: msg = "Illegal character - Real number field!!\a"; break;
+    case F_HEX: msg = "Illegal character - Hexidecimal field!!\a"; break;
+    default: return;
+    }
+    reset_attr(0);
+    logError(0, "%s", msg);
+    reset_attr(f->attr);
+    move_to(f->row, f->col + offset);
+}
+
+void fbadlist(fld_t *f)
+{
+    // The list text: items and ", " until the running total passes 139.
+    // An item too long for the 512 bytes is cut so that its ", " (the
+    // bell and the end) still fits. With no items the text is the bell
+    // alone.
+    enum { LIST_SIZE = 512 };
+    char list[LIST_SIZE];
+    size_t len = 0;
+    int total = 0;
+    choice_t *c = f->choices;
+    for (int i = 0; i < f->nchoice && c; i++, c = c->next) {
+        size_t tl = strlen(c->text);
+        size_t room = LIST_SIZE - 3 - len;     // keep ", " and the NUL
+        size_t n = tl < room ? tl : room;
+        for (size_t k = 0; k < n; k++)
+            list[len++] = static_cast<char>(shown(static_cast<unsigned char>(c->text[k])));
+        list[len++] = ',';
+        list[len++] = ' ';
+        total += static_cast<int>(tl) + 2;
+        if (i + 1 < f->nchoice && (total > 139 || len + 3 > LIST_SIZE))
+            break;
+    }
+    if (len >= 2) {
+        list[len - 2] = '\a';
+        list[len - 1] = '\0';
+    } else {
+        list[0] = '\a';
+        list[1] = '\0';
+    }
+
+    reset_attr(0);
+    logError(0, "Valid choices: %s", list);
+    f->listed = 0;
+    move_first(f);
+    for (int i = 0; i < f->width; i++) {
+        putchar(f->fill);
+        f->buf[i] = static_cast<char>(f->fill);
+    }
+    if (f->width >= 0)
+        f->buf[f->width] = '\0';
+    move_first(f);
+    reset_attr(f->attr);
+}
+
+// ---------------------------------------------------------------- release
 
 // Frees every record of the form with its choice ring: nchoice nodes from
 // `choices`, each node's text before the node.
