@@ -1,4 +1,16 @@
-// blankpad - placeholder until the routine family is written.
+// blankpad - makes `str` exactly size - 1 characters long: a shorter text
+// is padded with blanks, a longer one is cut. `str` has room for `size`
+// bytes; a size below 1 leaves it alone.
 #include "form.h"
 
-void blankpad(char *, int) {}
+#include <cstring>
+
+void blankpad(char *str, int size)
+{
+    if (size < 1)
+        return;
+    size_t last = static_cast<size_t>(size) - 1;
+    size_t n = strnlen(str, last);
+    memset(str + n, ' ', last - n);
+    str[last] = '\0';
+}

@@ -1,7 +1,44 @@
-// field_minmax - placeholder until the routine family is written.
+// field_minmax - the default bounds of a number field: the most negative
+// and the largest value that its width (and precision) can show.
+//
+// Integer bounds are held to the signed 32-bit range of the field records.
+// The results are computed in double with pow(), as the validator compares
+// against the same values.
 #include "form.h"
 
-int field_minint(int) { return 0; }
-int field_maxint(int) { return 0; }
-double field_minflt(int, int) { return 0; }
-double field_maxflt(int, int) { return 0; }
+#include <cmath>
+#include <cstdint>
+
+int field_minint(int width)
+{
+    double v = -(pow(10.0, width - 1) - 1);
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int>(v);
+}
+
+int field_maxint(int width)
+{
+    double v = pow(10.0, width) - 1;
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    return static_cast<int>(v);
+}
+
+double field_minflt(int width, int prec)
+{
+    if (width < prec + 3)
+        return 0;
+    if (prec == 0)
+        return -(pow(10.0, width - 1) - 1);
+    return -(pow(10.0, width - prec - 2) - pow(10.0, -prec));
+}
+
+double field_maxflt(int width, int prec)
+{
+    if (width < prec + 2)
+        return 0;
+    if (prec == 0)
+        return pow(10.0, width) - 1;
+    return pow(10.0, width - prec - 1) - pow(10.0, -prec);
+}

@@ -1,5 +1,351 @@
-// getfspec - placeholder until the routine family is written.
+// getfspec - reads one option or the type of a field specifier: a bound
+// '<' (maximum) or '>' (minimum), a choice list "[...]", an open list
+// "(...)", a directory list "{...}", or the type letter or closing bracket
+// that ends the specifier. The step code tells fieldef what to do next
+// (take a '$' argument, go on, or take the variable's pointer).
+//
+// Lists are built here: every node is linked into the field's ring as soon
+// as it is allocated, so the ring stays closed and `nchoice` exact at every
+// moment a template error can end the program. A directory is read with
+// opendir/readdir and closed before anything can end the program; a
+// directory that cannot be opened, or yields no name, is reported on the
+// status line through logError (`cm`) and gives an empty list.
+//
+// Template errors here end the program with exit status 255.
 #include "form.h"
 
-const char *getfspec(const char *, const char *pos, fld_t *, int *, int *, int *) { return pos; }
-int argvalue(const char **) { return 0; }
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+
+static const char OPTION_CHARS[] = "<>[]{}()sdlxfFXYb";
+static const char TYPE_CHARS[] = "sdlxfFXYb[]{}()";
+static const char STOP_CHARS[] = "%@;+-";
+
+enum { PATH_MAX_LEN = 127, NAME_MAX_LEN = 127, SUFFIX_MAX_LEN = 11 };
+
+[[noreturn]] static void spec_error(const char *msg, int offset, const char *spec)
+{
+    printf(msg, offset + 10, spec);
+    form_fatal(FORM_EXIT);
+}
+
+[[noreturn]] static void plain_error(const char *msg, const char *arg)
+{
+    printf(msg, arg);
+    form_fatal(FORM_EXIT);
+}
+
+[[noreturn]] static void illegal(const char *spec, const char *pos)
+{
+    printf("\ngetfspec - illegal specifier in field: %.*s\n",
+           static_cast<int>(pos - spec) + 1, spec);
+    form_fatal(FORM_EXIT);
+}
+
+int argvalue(const char **p)
+{
+    if (**p != '$')
+        return 0;
+    (*p)++;
+    return 1;
+}
+
+// Reads an unsigned decimal number the way "%ld" would (white space
+// skipped, an optional '+'), without overflow: false when there are no
+// digits or the value exceeds `limit`.
+static bool read_bound(const char *s, unsigned long limit, unsigned long *out)
+{
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+        s++;
+    if (*s == '+')
+        s++;
+    if (*s < '0' || *s > '9')
+        return false;
+    unsigned long v = 0;
+    for (; *s >= '0' && *s <= '9'; s++) {
+        v = v * 10 + static_cast<unsigned long>(*s - '0');
+        if (v > limit)
+            return false;
+    }
+    *out = v;
+    return true;
+}
+
+// One bound option: '<' (is_max) or '>' at *pos.
+static const char *bound(const char *spec, const char *pos, fld_t *rec, int is_max,
+                         int *given, int *code)
+{
+    *given = 1;
+    pos++;
+    const int offset = static_cast<int>(pos - spec);
+    const char *illegal = is_max ? "\ngetfspec - illegal max specifier: %*s\n"
+                                 : "\ngetfspec - illegal min specifier: %*s\n";
+    const char *t = pos;
+    if (!frmPeekAhead(&t, TYPE_CHARS, STOP_CHARS))
+        spec_error("\ngetfspec - field data type not found: %*s\n", offset, spec);
+    int32_t *lbound = is_max ? &rec->lmax : &rec->lmin;
+    double *dbound = is_max ? &rec->dmax : &rec->dmin;
+    unsigned long v;
+    switch (*t) {
+    case 's':
+    case 'b':
+        spec_error(is_max ? "\ngetfspec: string/barcode spec can't have max value: %*s\n"
+                          : "\ngetfspec - string/barcode spec can't have min value: %*s\n",
+                   offset, spec);
+    case '[':
+    case 'd':
+    case 'x':
+    case 'l':
+        if (argvalue(&pos)) {
+            *code = *t == 'l' ? (is_max ? 6 : 7) : (is_max ? 4 : 5);
+            return pos;
+        }
+        // An 'x' bound is unsigned 32-bit, kept in the record's int32 as
+        // its bit pattern; the others must fit a signed 32-bit value.
+        if (!read_bound(pos, *t == 'x' ? UINT32_MAX : INT32_MAX, &v))
+            spec_error(illegal, offset, spec);
+        *lbound = static_cast<int32_t>(static_cast<uint32_t>(v));
+        break;
+    case 'X':
+    case 'Y':
+        if (!is_max)
+            break;
+        if (argvalue(&pos)) {
+            *code = 2;
+            return pos;
+        }
+        if (!read_bound(pos, INT32_MAX, &v))
+            spec_error(illegal, offset, spec);
+        *dbound = static_cast<double>(v);
+        break;
+    case 'f':
+    case 'F':
+        if (argvalue(&pos)) {
+            *code = *t == 'f' ? (is_max ? 8 : 9) : (is_max ? 10 : 11);
+            return pos;
+        }
+        {
+            char *end;
+            double d = strtod(pos, &end);
+            if (end == pos)
+                spec_error(illegal, offset, spec);
+            *dbound = d;
+        }
+        break;
+    default:        // a bracket: no bound is read
+        break;
+    }
+    *code = 1;
+    return pos + strcspn(pos, OPTION_CHARS);
+}
+
+// Appends a zero-filled node to the field's ring, keeping it closed.
+static choice_t *append_node(fld_t *rec)
+{
+    choice_t *c = static_cast<choice_t *>(calloc(1, sizeof(choice_t)));
+    if (!c)
+        return nullptr;
+    if (!rec->choices) {
+        c->next = c->prev = c;
+        rec->choices = c;
+    } else {
+        choice_t *first = rec->choices, *last = first->prev;
+        c->prev = last;
+        c->next = first;
+        last->next = c;
+        first->prev = c;
+    }
+    rec->nchoice++;
+    return c;
+}
+
+// "[...]" or "(...)": one node per item the mask keeps, text upper-cased.
+static const char *item_list(const char *spec, const char *pos, fld_t *rec)
+{
+    const int32_t mask = rec->lmin ? rec->lmin : rec->lmax;
+    rec->choices = nullptr;
+    rec->nchoice = 0;
+    pos++;
+    int item = 0, kept = 0;
+    if (*pos != ']' && *pos != ')') {
+        for (;;) {
+            int len;
+            const char *text = next_choice(&pos, &len);
+            bool keep = mask == 0 ||
+                        (item < 32 && (static_cast<uint32_t>(mask) >> item & 1u));
+            if (keep) {
+                // The field shows a choice whole; one that cannot fit the
+                // field's buffer (an explicit width far too small) is refused.
+                if (len > rec->width + 23)
+                    plain_error("\ngetfspec - list item longer than the field: %s\n", spec);
+                choice_t *c = append_node(rec);
+                if (!c) {
+                    printf("\ngetfspec - Cannot allocate choice record\n");
+                    form_fatal(FORM_EXIT);
+                }
+                c->index = rec->lmin ? kept : item;
+                kept++;
+                c->text = strdup(text);
+                if (!c->text)
+                    plain_error("\n\ngetfspec: can not allocate memory for choice string: %s\n",
+                                text);
+                to_caps(c->text);
+            }
+            item++;
+            if (*pos != ',')
+                break;
+            pos++;
+        }
+    }
+    // A list field must offer something: an empty ring cannot be closed.
+    if (rec->nchoice == 0)
+        plain_error("\ngetfspec - list field has no items: %s\n", spec);
+    rec->curchoice = rec->choices->prev;
+    rec->type = F_CHOICE;    // provisional: the closing bracket decides
+    return pos;
+}
+
+// "{path}", "{path/*suffix}", "{$NAME/...}".
+static const char *dir_list(const char *spec, const char *pos, fld_t *rec)
+{
+    if (pos[1] == '}') {
+        printf("\ngetfspec - Empty directory list not allowed\n");
+        form_fatal(FORM_EXIT);
+    }
+    pos++;
+    char path[PATH_MAX_LEN + 1] = "";
+    size_t plen = 0;
+    if (*pos == '$') {
+        pos++;
+        size_t n = strcspn(pos, "/}");
+        if (n > NAME_MAX_LEN)
+            plain_error("\ngetfspec - environment variable name too long: %s\n", spec);
+        char name[NAME_MAX_LEN + 1];
+        memcpy(name, pos, n);
+        name[n] = '\0';
+        pos += n;
+        const char *val = getenv(name);
+        if (!val)
+            plain_error("\ngetfspec:No environment variable set for %s\n", name);
+        plen = strlen(val);
+        if (plen > PATH_MAX_LEN)
+            plain_error("\ngetfspec - directory path too long: %s\n", spec);
+        memcpy(path, val, plen + 1);
+    }
+    rec->suffix[0] = '\0';
+    for (; *pos && *pos != '}'; pos++) {
+        if (*pos == '*') {
+            // The '/' before the '*' separates directory and pattern; a
+            // path of that '/' alone is the root.
+            if (plen > 1 && path[plen - 1] == '/')
+                path[--plen] = '\0';
+            size_t n = strcspn(pos + 1, "}");
+            if (n > SUFFIX_MAX_LEN)
+                plain_error("\ngetfspec - directory suffix too long: %s\n", spec);
+            memcpy(rec->suffix, pos + 1, n);
+            rec->suffix[n] = '\0';
+            pos += 1 + n;
+            break;
+        }
+        if (plen == PATH_MAX_LEN)
+            plain_error("\ngetfspec - directory path too long: %s\n", spec);
+        path[plen++] = *pos;
+        path[plen] = '\0';
+    }
+
+    // The specifier's width sizes the text buffer; names wider than it are
+    // not offered, so the field always fits its buffer.
+    const int limit = rec->width;
+    rec->choices = nullptr;
+    rec->curchoice = nullptr;
+    rec->nchoice = 0;
+    rec->width = 0;
+    rec->type = F_DIR;
+    const char *dir = plen ? path : ".";   // "{*.ps}": the current directory
+    DIR *d = opendir(dir);
+    if (!d) {
+        logError(errno, "Can't open %s", dir);
+        return pos;
+    }
+    const size_t slen = strlen(rec->suffix);
+    const char *fail = nullptr;
+    while (struct dirent *e = readdir(d)) {
+        const char *nm = e->d_name;
+        if (nm[0] == '.')
+            continue;
+        size_t n = strlen(nm);
+        if (slen) {
+            if (n <= slen || strcmp(nm + n - slen, rec->suffix) != 0)
+                continue;
+            n -= slen;
+        }
+        if (n > static_cast<size_t>(limit))
+            continue;
+        choice_t *c = append_node(rec);
+        if (!c) {
+            fail = "\ngetfspec - Cannot allocate choice record\n";
+            break;
+        }
+        c->index = rec->nchoice - 1;
+        c->text = strndup(nm, n);
+        if (!c->text) {
+            fail = "\ngetfspec - Cannot allocate choice\n";
+            break;
+        }
+        if (static_cast<int>(n) > rec->width)
+            rec->width = static_cast<int>(n);
+    }
+    closedir(d);
+    if (fail) {
+        printf("%s", fail);
+        form_fatal(FORM_EXIT);
+    }
+    rec->curchoice = rec->choices;
+    if (!rec->choices)
+        logError(0, "Empty directory list: %s", dir);
+    return pos;
+}
+
+const char *getfspec(const char *spec, const char *pos, fld_t *rec,
+                     int *mingiven, int *maxgiven, int *code)
+{
+    *code = 1;
+    switch (*pos) {
+    case 's': rec->type = F_STRING; break;
+    case 'd': rec->type = F_INT; break;
+    case 'l': rec->type = F_LONG; break;
+    case 'f': rec->type = F_FLOAT; break;
+    case 'F': rec->type = F_DOUBLE; break;
+    case 'x': rec->type = F_HEX; break;
+    // A closing bracket is a type only after its list: item_list and
+    // dir_list leave a provisional type behind.
+    case ']':
+    case ')':
+        if (rec->type != F_CHOICE)
+            illegal(spec, pos);
+        rec->type = *pos == ']' ? F_CHOICE : F_OPEN;
+        break;
+    case '}':
+        if (rec->type != F_DIR)
+            illegal(spec, pos);
+        break;
+    case '<':
+        return bound(spec, pos, rec, 1, maxgiven, code);
+    case '>':
+        return bound(spec, pos, rec, 0, mingiven, code);
+    case '[':
+    case '(':
+        return item_list(spec, pos, rec);
+    case '{':
+        return dir_list(spec, pos, rec);
+    default:
+        illegal(spec, pos);
+    }
+    *code = 0;
+    return pos + 1;
+}

@@ -1,4 +1,57 @@
-// next_choice - placeholder until the routine family is written.
+// next_choice - reads one item of a choice or open list written in a
+// template: "[item,item,...]" or "(item,...)".
+//
+// An item runs to the next ',', ']' or ')'. Spaces around it are dropped,
+// and a leading ESC $ B or ESC $ @ (the designation of the two-byte
+// character set) is dropped too. The text goes into the static buffer
+// `choice`, which every call overwrites: callers copy what they keep.
+// Nothing is sent to the terminal. Malformed items are template errors
+// (exit status 255); so is an item longer than the 79 characters `choice`
+// holds, rather than cutting it silently.
 #include "form.h"
 
-char *next_choice(const char **, int *) { return nullptr; }
+#include <cstdio>
+#include <cstring>
+
+static char choice[80];
+
+[[noreturn]] static void item_error(const char *what, const char *at)
+{
+    printf("\n\nnext_choice: %s%s\n", what, at);
+    form_fatal(FORM_EXIT);
+}
+
+char *next_choice(const char **p, int *len)
+{
+    if (!p || !*p) {
+        *len = 0;
+        return nullptr;
+    }
+    const char *start = *p;
+    const char *s = start;
+    while (*s == ' ')
+        s++;
+    // An item position that is the closing bracket: "[a,]", also "[a, ]".
+    if (*s == ']' || *s == ')')
+        item_error("Can not have empty list field : ", start);
+    if (*s == '\x1b') {
+        if (s[1] == '$' && (s[2] == 'B' || s[2] == '@'))
+            s += 3;
+        else
+            item_error("Illegal escape sequence: ", start);
+    }
+    const char *end = s + strcspn(s, ",])");
+    if (*end == '\0')
+        item_error("List field item must have terminating ']': ", start);
+    const char *stop = end;
+    while (stop > s && stop[-1] == ' ')   // never back past the item's start
+        stop--;
+    size_t n = static_cast<size_t>(stop - s);
+    if (n >= sizeof choice)
+        item_error("List field item longer than 79 characters: ", start);
+    memcpy(choice, s, n);
+    choice[n] = '\0';
+    *len = static_cast<int>(n);
+    *p = end;
+    return choice;
+}

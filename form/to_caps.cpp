@@ -1,4 +1,12 @@
-// to_caps - placeholder until the routine family is written.
+// to_caps - upper-cases a text in place: the letters a to z only, as in the
+// C locale that the program never changes. Used for list items, the initial
+// text of an open list and the prefix typed into a list field.
 #include "form.h"
 
-char *to_caps(char *s) { return s; }
+char *to_caps(char *s)
+{
+    for (char *c = s; *c; c++)
+        if (*c >= 'a' && *c <= 'z')
+            *c = static_cast<char>(*c - 'a' + 'A');
+    return s;
+}
