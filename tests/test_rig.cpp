@@ -136,6 +136,7 @@ TEST(RigScreen, AttributesFromSgr)
     rig::Pty p(sh("printf '\\033[1mB\\033[0m\\033[4mU\\033[0m\\033[5mK\\033[0m\\033[7mR\\033[0mN"
                   "\\033[1;4;5;7mA\\033[0m'", "xterm"));
     ASSERT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(p.raw().substr(0, 13), "\x1b[1mB\x1b[0m\x1b[4m");
     for (const auto &w : want) {
         rig::Cell c = p.cell(0, w.col);
         EXPECT_EQ(c.ch, w.ch);
@@ -175,6 +176,14 @@ TEST(RigScreen, TerminalIsControllingAndSized)
     EXPECT_EQ(p.row(0), p.tty_name());
     EXPECT_EQ(p.row(1), "24 80");
     EXPECT_EQ(p.row(2), "all");
+
+    rig::Options small = sh("stty size; printf '%050d' 0");
+    small.rows = 10, small.cols = 40;
+    rig::Pty q(small);
+    ASSERT_EQ(q.wait_exit(), 0);
+    EXPECT_EQ(q.row(0), "10 40");
+    EXPECT_EQ(q.row(1), std::string(40, '0'));   // wraps at the 40th column
+    EXPECT_EQ(q.row(2), std::string(10, '0'));
 }
 
 // ---- keyboard, raw bytes, idle --------------------------------------------
