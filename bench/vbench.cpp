@@ -22,6 +22,7 @@
 #include "rig/rig.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -236,6 +237,7 @@ struct RunResult {
     long hwm_kb = -1;            // before the leaving key
     int status = -1;
     std::string screen;          // before the leaving key
+    std::string paint;           // every byte of the first paint
 };
 
 // Runs prefix + program on the pty and feeds the script one key at a time.
@@ -297,6 +299,7 @@ RunResult run_script(const Program &prog, const std::vector<std::string> &prefix
         return r;
     }
 
+    r.paint = pty.raw();
     const std::string tty = "/proc/" + std::to_string(target) + "/fd/0";
     const int ttyfd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     int nphase = 0;
@@ -340,6 +343,7 @@ RunResult run_script(const Program &prog, const std::vector<std::string> &prefix
 
 struct Segment {
     long writes = 0, bytes = 0, reads = 0;
+    std::vector<long> sizes;   // of each write
 };
 
 struct Calls {
@@ -348,6 +352,7 @@ struct Calls {
     long reads = 0, input_bytes = 0;
     Segment paint;
     std::vector<Segment> keys;   // one per key of the script
+    std::string paint_bytes;     // what the first paint wrote
 };
 
 // One event per completed read of fd 0 or write of fd 1, in log order.
@@ -408,6 +413,7 @@ Calls count_calls(const Program &prog, const Script &script, const std::string &
         c.error = r.error;
         return c;
     }
+    c.paint_bytes = r.paint;
     std::vector<long> ends;   // cumulative end of each key's bytes
     long total = 0;
     for (const Key &k : script)
@@ -429,6 +435,7 @@ Calls count_calls(const Program &prog, const Script &script, const std::string &
             }
         } else {
             seg.writes++;
+            seg.sizes.push_back(e.ret);
             if (e.ret > 0)
                 seg.bytes += e.ret;
         }
@@ -508,6 +515,36 @@ Instr count_instructions(const Program &prog, const Script &script, const std::s
     return in;
 }
 
+// Inclusive cost of the C library's call of main() in one callgrind file,
+// from callgrind_annotate: the program's own work, without the dynamic
+// loader's (works for a stripped program too).
+long long cg_from_main(const std::string &file)
+{
+    const std::string annotate = which("callgrind_annotate");
+    if (annotate.empty())
+        return -1;
+    const std::string out = file + ".inclusive";
+    const std::string cmd = annotate + " --inclusive=yes '" + file + "' > '" + out + "' 2>/dev/null";
+    if (system(cmd.c_str()) != 0)
+        return -1;
+    std::ifstream f(out);
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.find("libc_start_call_main") == std::string::npos ||
+            line.find("(below main)") == std::string::npos)
+            continue;
+        std::string digits;
+        for (char ch : line) {
+            if (isdigit(static_cast<unsigned char>(ch)))
+                digits += ch;
+            else if (ch != ',' && !digits.empty())
+                break;
+        }
+        return digits.empty() ? -1 : atoll(digits.c_str());
+    }
+    return -1;
+}
+
 // ------------------------------------------------------------ figures
 
 struct Figures {
@@ -517,11 +554,14 @@ struct Figures {
     double reads_per_byte = -1;
     long writes_max = -1;
     double writes_mean = -1;
+    double writes_per_char = -1, writes_per_move = -1;
     double bytes_per_char = -1, bytes_per_move = -1;
     long paint_bytes = -1, paint_writes = -1;
+    std::vector<long> paint_sizes;
     Segment leave;
     double instr_per_key = -1, instr_per_char = -1, instr_per_move = -1;
     long long instr_paint = -1;
+    long long instr_paint_main = -1;    // of which from main() on
     long long repeat_diff = -1;         // paint dump of the two callgrind runs
     long hwm_kb = -1;
     double ready_ms = -1;
@@ -560,7 +600,7 @@ Figures measure(const Program &prog)
         } else {
             const Calls &c = f.calls;
             f.reads_per_byte = c.input_bytes ? double(c.reads) / c.input_bytes : -1;
-            long wsum = 0, cbytes = 0, mbytes = 0;
+            long wsum = 0, cbytes = 0, mbytes = 0, cwrites = 0, mwrites = 0;
             f.writes_max = 0;
             for (size_t i = 0; i < full.size(); i++) {
                 const Segment &s = c.keys[i];
@@ -571,7 +611,11 @@ Figures measure(const Program &prog)
                 f.writes_max = std::max(f.writes_max, s.writes);
                 wsum += s.writes;
                 (full[i].kind == CHAR ? cbytes : mbytes) += s.bytes;
+                (full[i].kind == CHAR ? cwrites : mwrites) += s.writes;
             }
+            f.writes_per_char = double(cwrites) / nchar;
+            f.writes_per_move = double(mwrites) / nmove;
+            f.paint_sizes = c.paint.sizes;
             f.writes_mean = double(wsum) / nkeys;
             f.bytes_per_char = double(cbytes) / nchar;
             f.bytes_per_move = double(mbytes) / nmove;
@@ -593,6 +637,7 @@ Figures measure(const Program &prog)
             // after the other moves, then the leaving key and the exit.
             if (a.phases.size() == 5) {
                 f.instr_paint = a.phases[0];
+                f.instr_paint_main = cg_from_main(cfg.out + "/cg-" + prog.name + "-script.1");
                 f.instr_per_char = double(a.phases[2]) / nchar;
                 f.instr_per_move = double(a.phases[1] + a.phases[3]) / nmove;
             }
@@ -763,6 +808,10 @@ void print_report(const Figures &v, const Figures *d, const std::vector<Growth> 
         met(v.reads_per_byte >= 0, v.reads_per_byte == 1.0));
     row("write calls per key, most (mean)", wr(v), wr(D), ratio(v.writes_mean, D.writes_mean),
         "at most 1", met(v.writes_max >= 0, v.writes_max >= 0 && v.writes_max <= 1));
+    row("  per typed character (mean)", num(v.writes_per_char, 2), num(D.writes_per_char, 2),
+        ratio(v.writes_per_char, D.writes_per_char));
+    row("  per field move (mean)", num(v.writes_per_move, 2), num(D.writes_per_move, 2),
+        ratio(v.writes_per_move, D.writes_per_move));
     row("bytes written per typed character", num(v.bytes_per_char, 1), num(D.bytes_per_char, 1),
         ratio(v.bytes_per_char, D.bytes_per_char), "<= half of dialog's",
         met(v.bytes_per_char >= 0 && D.bytes_per_char > 0,
@@ -783,14 +832,36 @@ void print_report(const Figures &v, const Figures *d, const std::vector<Growth> 
         ratio(v.instr_per_move, D.instr_per_move));
     row("instructions to first paint", num(double(v.instr_paint)), num(double(D.instr_paint)),
         ratio(double(v.instr_paint), double(D.instr_paint)));
+    row("  of which from main() on", num(double(v.instr_paint_main)),
+        num(double(D.instr_paint_main)), ratio(double(v.instr_paint_main), double(D.instr_paint_main)));
     row("peak resident memory, KiB", num(double(v.hwm_kb)), num(double(D.hwm_kb)),
         ratio(double(v.hwm_kb), double(D.hwm_kb)));
     char wall[64];
     snprintf(wall, sizeof wall, "start to first paint, ms (median of %d)", cfg.runs);
     row(wall, num(v.ready_ms, 1), num(D.ready_ms, 1), ratio(v.ready_ms, D.ready_ms), "(shown only)");
-    printf("\n  leaving key: vorn %ld writes, %ld bytes; dialog %s writes, %s bytes (exit path, not a key)\n",
-           v.leave.writes, v.leave.bytes, num(double(D.leave.writes)).c_str(),
-           num(double(D.leave.bytes)).c_str());
+    auto sizes = [](const Figures &f) {
+        std::string s;
+        for (long n : f.paint_sizes)
+            s += (s.empty() ? "" : " + ") + std::to_string(n);
+        return s.empty() ? std::string("n/a") : s;
+    };
+    printf("\n  first paint, bytes of each write: vorn %s\n", sizes(v).c_str());
+    // Where a paint is split, say whether the stream broke it at a newline
+    // (line buffering) or elsewhere (a full buffer).
+    long at = 0;
+    for (size_t i = 0; i + 1 < v.paint_sizes.size(); i++) {
+        at += v.paint_sizes[i];
+        const std::string &p = v.calls.paint_bytes;
+        if (at > 0 && static_cast<size_t>(at) <= p.size())
+            printf("    write %zu of the paint ends %s\n", i + 1,
+                   p[static_cast<size_t>(at) - 1] == '\n' ? "with a newline byte (a line-buffered stream)"
+                                                          : "inside the text (the stream's buffer was full)");
+    }
+    printf("  leaving key (the exit path, not counted as a key): vorn %ld writes, %ld bytes",
+           v.leave.writes, v.leave.bytes);
+    if (d)
+        printf("; dialog %ld writes, %ld bytes", D.leave.writes, D.leave.bytes);
+    printf("\n");
     printf("  typed text on the screen before leaving: vorn %s, dialog %s\n",
            v.script_seen ? "yes" : "no", d ? (D.script_seen ? "yes" : "no") : "not run");
     printf("  callgrind repeatability (paint of two runs differs by): vorn %s, dialog %s instructions\n",
