@@ -55,6 +55,15 @@ void wait_input()
     pollfd p{STDIN_FILENO, POLLIN, 0};
     while (ppoll(&p, 1, nullptr, &waitmask) < 0 && errno == EINTR) {
     }
+    // Input that is already there wins over a pending signal in ppoll; let
+    // the signal in now, so typed-ahead keys do not put it off.
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGINT) || sigismember(&pending, SIGTERM)) {
+        sigset_t old;
+        sigprocmask(SIG_SETMASK, &waitmask, &old);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+    }
     // Any other outcome (hang-up, a descriptor that is not open) is left
     // to the read, which reports it.
 }
