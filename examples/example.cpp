@@ -1,8 +1,8 @@
 // example.cpp - a form with one input field of every kind and
 // two read-only fields, on the installed forms library:
 //
-//   c++ -std=c++20 -o example example.cpp \
-//       $(pkg-config --cflags --libs vornform)
+//   flags=$(pkg-config --cflags --libs vornform)
+//   c++ -std=c++20 -o example example.cpp $flags
 //
 // Run it in a directory that holds a few .txt files: the
 // Document field offers their names. After Return it prints

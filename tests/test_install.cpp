@@ -1,0 +1,296 @@
+// The installed system as a user and a programmer meet it: `cmake --install`
+// into a prefix and under DESTDIR, an install that cannot write its prefix,
+// the Debian package (its fields, its files, and the packaged vorn started
+// on a terminal), and the example program built against the installed
+// library through pkg-config and driven on a terminal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "rig/rig.h"
+
+namespace {
+
+// A scratch directory of the test's own, removed with everything in it.
+class Scratch {
+public:
+    Scratch()
+    {
+        const char *t = getenv("TMPDIR");
+        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/vorn-install-XXXXXX";
+        std::vector<char> b(tmpl.begin(), tmpl.end());
+        b.push_back('\0');
+        if (!mkdtemp(b.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = b.data();
+    }
+    ~Scratch()
+    {
+        nftw(path_.c_str(), [](const char *p, const struct stat *, int, FTW *) { return remove(p); },
+             16, FTW_DEPTH | FTW_PHYS);
+    }
+    const std::string &path() const { return path_; }
+    std::string operator/(const std::string &rel) const { return path_ + "/" + rel; }
+
+private:
+    std::string path_;
+};
+
+// Runs a shell command line without a terminal, in the rig's controlled
+// environment plus `env`.
+rig::Result sh(const std::string &cmd, const std::map<std::string, std::string> &env = {},
+               const std::string &cwd = "")
+{
+    rig::Options o;
+    o.argv = {"/bin/sh", "-c", cmd};
+    o.term = "";
+    o.env = env;
+    o.cwd = cwd;
+    return rig::run_plain(o);
+}
+
+std::string q(const std::string &s)   // one single-quoted shell word
+{
+    std::string r = "'";
+    for (char c : s)
+        r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+}
+
+bool is_file(const std::string &p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool exists(const std::string &p)
+{
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0;
+}
+
+std::string slurp(const std::string &p)
+{
+    std::ifstream f(p);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void touch(const std::string &p, const std::string &text = "")
+{
+    std::ofstream(p) << text;
+}
+
+std::string install_cmd(const std::string &prefix)
+{
+    return std::string(VORN_CMAKE) + " --install " + q(rig::bin_dir()) + " --prefix " + q(prefix);
+}
+
+// The files an install puts under its prefix, and the ncurses form library
+// names it must leave alone.
+const std::string LIB = VORN_LIBDIR, INC = VORN_INCLUDEDIR, MAN = VORN_MANDIR, BIN = VORN_BINDIR;
+const std::vector<std::string> installed = {
+    BIN + "/vorn",
+    LIB + "/libvornform.a",
+    LIB + "/pkgconfig/vornform.pc",
+    INC + "/form/form.h",
+    MAN + "/man1/vorn.1",
+    MAN + "/man3/vornform.3",
+};
+const std::vector<std::string> ncurses_names = {
+    LIB + "/libform.a", LIB + "/pkgconfig/form.pc", INC + "/form.h",
+    MAN + "/man3/form.3x", MAN + "/man3/form.3",
+};
+
+// Starts a vorn on the pty and leaves the form with ^E: the form appears,
+// "No fax sent." follows, status 0.
+void starts_and_cancels(const std::string &program)
+{
+    rig::Options o;
+    o.argv = {program};
+    o.term = "xterm";
+    rig::Pty p(o);
+    ASSERT_TRUE(p.wait_text("Transmit Telefax")) << p.screen();
+    ASSERT_TRUE(p.wait_text("CR-Accept  ^E-Cancel")) << p.screen();
+    ASSERT_TRUE(p.wait_idle());
+    p.type("\x05");
+    EXPECT_TRUE(p.wait_text("No fax sent.")) << p.screen();
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_TRUE(p.settings_restored());
+}
+
+}  // namespace
+
+// DESTDIR staging puts every file below the staging root at the prefix, and
+// the pkg-config file names the prefix, not the staging root.
+TEST(Install, DestdirStagingHonoursPrefix)
+{
+    Scratch s;
+    const std::string prefix = "/opt/vorn-install-test";
+    rig::Result r = sh(install_cmd(prefix), {{"DESTDIR", s / "stage"}});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const auto &f : installed)
+        EXPECT_TRUE(is_file(s / "stage" + prefix + "/" + f)) << f;
+    for (const auto &f : ncurses_names)
+        EXPECT_FALSE(exists(s / "stage" + prefix + "/" + f)) << f;
+    EXPECT_FALSE(exists(prefix)) << "the install wrote outside DESTDIR";
+    EXPECT_EQ(access((s / "stage" + prefix + "/" + BIN + "/vorn").c_str(), X_OK), 0);
+
+    std::string pc = slurp(s / "stage" + prefix + "/" + LIB + "/pkgconfig/vornform.pc");
+    EXPECT_NE(pc.find("prefix=" + prefix + "\n"), std::string::npos) << pc;
+    EXPECT_EQ(pc.find(s.path()), std::string::npos) << "staging root leaked into the .pc:\n" << pc;
+}
+
+// The pkg-config file gives a link line that works without --static: the
+// library is static only, so the terminal library must be on Libs.
+TEST(Install, PkgConfigGivesCompleteLinkLine)
+{
+    Scratch s;
+    rig::Result r = sh(install_cmd(s / "usr"));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::map<std::string, std::string> env{{"PKG_CONFIG_PATH", s / "usr/" + LIB + "/pkgconfig"}};
+    rig::Result libs = sh("pkg-config --libs vornform", env);
+    ASSERT_EQ(libs.status, 0) << libs.err;
+    EXPECT_NE(libs.out.find("-lvornform"), std::string::npos) << libs.out;
+    EXPECT_NE(libs.out.find("-ltinfo"), std::string::npos) << libs.out;
+    rig::Result cflags = sh("pkg-config --cflags vornform", env);
+    ASSERT_EQ(cflags.status, 0) << cflags.err;
+    EXPECT_NE(cflags.out.find("-I" + s.path() + "/usr/" + INC), std::string::npos) << cflags.out;
+}
+
+// A prefix that cannot be written fails with the installer's message and a
+// non-zero status, also when part of the install already went in. Root
+// ignores permission bits, so the obstacle is a regular file where a
+// directory must be made.
+TEST(Install, UnwritablePrefixFails)
+{
+    struct Case {
+        const char *name;
+        const char *blocker;   // made a regular file, relative to the scratch dir
+        const char *prefix;    // relative to the scratch dir
+        const char *dir;       // the directory the message names
+    };
+    const Case cases[] = {
+        {"prefix below a file", "file", "file/prefix", "file/prefix"},
+        {"share is a file", "p2/share", "p2", "p2/share"},
+        {"include/form is a file", "p3/include/form", "p3", "p3/include/form"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        std::string blocker = s / c.blocker;
+        sh("mkdir -p " + q(blocker.substr(0, blocker.rfind('/'))));
+        touch(blocker, "not a directory\n");
+        rig::Result r = sh(install_cmd(s / c.prefix));
+        EXPECT_NE(r.status, 0) << r.out;
+        EXPECT_NE(r.err.find("CMake Error"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(s / c.dir), std::string::npos) << r.err;
+        EXPECT_TRUE(is_file(blocker)) << "the obstacle was replaced";
+    }
+}
+
+// The Debian package: its fields, its files (and none of ncurses' names),
+// and the packaged vorn, unpacked into a staging root, starts on a terminal
+// and leaves with "No fax sent.".
+TEST(Package, DebInstallsIntoStagingRootAndStarts)
+{
+    Scratch s;
+    rig::Result r = sh(std::string(VORN_CPACK) + " --config " + q(rig::bin_dir() + "/CPackConfig.cmake") +
+                       " -G DEB -B " + q(s / "pkg"));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    rig::Result deb = sh("ls " + q(s / "pkg") + "/*.deb");
+    ASSERT_EQ(deb.status, 0) << deb.err;
+    std::string file = deb.out.substr(0, deb.out.find('\n'));
+
+    auto field = [&](const char *name) {
+        rig::Result f = sh("dpkg-deb -f " + q(file) + " " + name);
+        EXPECT_EQ(f.status, 0) << f.err;
+        return f.out;
+    };
+    EXPECT_EQ(field("Package"), "vorn\n");
+    EXPECT_NE(field("Depends").find("libtinfo6"), std::string::npos) << field("Depends");
+    EXPECT_NE(field("Recommends").find("hylafax-client"), std::string::npos);
+
+    rig::Result x = sh("dpkg -x " + q(file) + " " + q(s / "root"));
+    ASSERT_EQ(x.status, 0) << x.err;
+    const std::vector<std::string> packaged = {
+        "usr/bin/vorn", "usr/lib/libvornform.a", "usr/lib/pkgconfig/vornform.pc",
+        "usr/include/form/form.h", "usr/share/man/man1/vorn.1", "usr/share/man/man3/vornform.3",
+    };
+    for (const auto &f : packaged)
+        EXPECT_TRUE(is_file(s / "root/" + f)) << f;
+    for (const char *f : {"usr/lib/libform.a", "usr/lib/pkgconfig/form.pc", "usr/include/form.h"})
+        EXPECT_FALSE(exists(s / "root/" + f)) << f;
+    rig::Result list = sh("dpkg-deb -c " + q(file));
+    EXPECT_EQ(list.out.find("./usr/local/"), std::string::npos) << list.out;
+    EXPECT_NE(slurp(s / "root/usr/lib/pkgconfig/vornform.pc").find("prefix=/usr\n"), std::string::npos);
+
+    starts_and_cancels(s / "root/usr/bin/vorn");
+}
+
+// The example program, built with its Makefile against the installed
+// library through pkg-config, shows its form, refuses a value out of range,
+// and prints what was accepted.
+TEST(Example, BuildsAgainstInstalledLibraryAndRuns)
+{
+    Scratch s;
+    rig::Result r = sh(install_cmd(s / "prefix"));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string flags = "-O1 -Wall -Wextra -Werror";
+    if (VORN_SANITIZED)   // the installed library is instrumented too
+        flags += " -fsanitize=address,undefined";
+    rig::Result b = sh("make --no-print-directory -C " + q(rig::source_dir() + "/examples") +
+                           " BUILDDIR=" + q(s.path()) + " CXX=" + q(VORN_CXX) +
+                           " CXXFLAGS=" + q(flags) + " LDFLAGS=" + q(VORN_SANITIZED ? "-fsanitize=address,undefined" : ""),
+                       {{"PKG_CONFIG_PATH", s / "prefix/" + LIB + "/pkgconfig"}});
+    ASSERT_EQ(b.status, 0) << b.out << b.err;
+
+    // The Document field lists the .txt files of the working directory.
+    sh("mkdir " + q(s / "docs"));
+    touch(s / "docs/report.txt", "r\n");
+    touch(s / "docs/notes.txt", "n\n");
+    touch(s / "docs/other.ps", "o\n");
+
+    rig::Options o;
+    o.argv = {s / "example"};
+    o.term = "xterm";
+    o.cwd = s / "docs";
+    rig::Pty p(o);
+    ASSERT_TRUE(p.wait_text("Forms library example")) << p.screen();
+    ASSERT_TRUE(p.wait_text("Version 1.0, build   7")) << p.screen();
+    ASSERT_TRUE(p.wait_idle());
+    p.type("Bob\t");          // Name, over the preset Ann
+    p.type("1234\t");         // PIN, hidden
+    p.type("25\t");           // Copies: above the maximum of 20
+    ASSERT_TRUE(p.wait_row(0, "Value must be at most 20")) << p.screen();
+    ASSERT_TRUE(p.wait_idle());
+    p.type("12\t\t\t\t");     // Copies; Pages, Weight, Rate kept
+    p.type("00ff00\t");       // Colour
+    p.type("h\t");            // Priority: HIGH
+    p.type("s\t");            // Quality: STANDARD
+    p.type("r");              // Document: report
+    ASSERT_TRUE(p.wait_text("[report]")) << p.screen();
+    EXPECT_EQ(p.screen().find("1234"), std::string::npos) << "the hidden field showed its text";
+    p.type("\r");
+    EXPECT_TRUE(p.wait_text("Document: ")) << p.screen();
+    ASSERT_EQ(p.wait_exit(), 0) << p.screen();
+    const char *lines[] = {
+        "Name: Bob", "PIN: 4 characters", "Copies: 12", "Pages: 10", "Weight: 2.50",
+        "Rate: 0.2500", "Colour: 00FF00", "Priority: High", "Quality: STANDARD",
+        "Document: report.txt",
+    };
+    for (const char *l : lines)
+        EXPECT_NE(p.screen().find(l), std::string::npos) << l << "\n" << p.screen();
+}
