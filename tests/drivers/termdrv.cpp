@@ -7,7 +7,8 @@
 //                           bytes of the area in use, then waits for 'q'
 //   termdrv attr N...       reset_attr(N) for each N, "|" after each
 //   termdrv log             logError cases, one per key
-//   termdrv push            81 codes pushed back, then read back
+//   termdrv push            81 codes pushed back, then read back; then a
+//                           code above 255 read ahead behind ESC
 //   termdrv work LINES      after each key, LINES lines of attribute-heavy
 //                           output; 'q' ends
 //   termdrv window          waits for a child process inside the signal window
@@ -134,6 +135,12 @@ int push()
     for (int i = 0; i < 80; i++)
         printf("%d ", getKchar());
     printf("\r\npending=%d\r\n", getKchar_cnt());
+    // A key code read ahead while trying a key string comes back intact.
+    ungetKchar(300);
+    ungetKchar('\x1b');
+    int a = getKchar();
+    int b = getKchar();
+    printf("%d %d\r\n", a, b);
     until_q();
     return 0;
 }
