@@ -1,0 +1,253 @@
+// tmpldrv - paints one template on the terminal and records the field list.
+//
+//   tmpldrv [options] TEMPLATE [ARG ...]
+//
+// initform(0), then scan_form (or putform with edit 0 under -p) over
+// TEMPLATE with the arguments ARG, then "<<END>>" and a normal end. The
+// field list is written to the file given with -o (one line per field, its
+// choices after it), with the scanner's final row, column and attribute.
+//
+// Options:
+//   -m N    drawmode (default 0)
+//   -p      putform(N, 0, 0, ...) instead of scan_form
+//   -e      the program's entry form instead of TEMPLATE (its eleven
+//           variables are given as ARG)
+//   -y R -x C -a A   scanner's start row, column and attribute (1, 1, 0)
+//   -N -R   the scanner's nopos and roonly flags
+//   -o FILE the field list dump
+//   -q      standard error to /dev/null (a message seen is on standard output)
+//
+// Arguments, one word each, a kind letter then the value:
+//   i<int> d<double>                 values
+//   I<int> L<long> U<unsigned> f<float> D<double>   pointers to a variable
+//   c<size>:<text>  a char array of <size> bytes the call can see, holding
+//                   <text> (cut to <size> bytes: then without a NUL)
+//   C<text>         a char array of unknown size (4096 bytes)
+//   s<text>         a constant string of unknown size
+//   S<size>:<text>  a constant char array of <size> bytes
+//   n<kind>         a null pointer of kind I, L, U, f, D or c
+// Every variable is a heap block of exactly its size, so the sanitizers
+// catch a read or write past what the argument admits.
+#include "form/form.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// The entry form of the fax program, piece by piece.
+const char getinfo[] =
+    "@2;32;^*Transmit Telefax~* "
+    "@+2;5;^*Phone Number~*  ^R%!*29s~R"
+    "@+2;+0;^*File Name~*     ^R%!*50s~R"
+    "@+2;+0;^*To:~*           ^R%*39s~R"
+    "@+2;+0;^*Company:~*      ^R%*39s~R"
+    "@+2;+0;^*Subject:~*      ^R%*39s~R"
+    "@+2;+0;^*Time to Send:~* ^R%*5s~R         Notify after each attempt: ^R%*[No,yes]~R"
+    "@+1;+0;^*Comments:~*    ^_%*55s~_"
+    "@+1;+0;   (use)     ^_%*55s~_"
+    "@+1;+0;  (tab for)  ^_%*55s~_"
+    "@+1;+0; (next line) ^_%*55s~_"
+    "@+2;+0;1. 'To', 'Company', 'Subject', and 'Comments' are optional; \n"
+    "@+1;+0;   no cover sheet will be generated if all are left blank."
+    "@+1;+0;2. Phone number can be an alias (/usr/local/lib/fax/alias.fax or \\~/.faxrc).";
+static_assert(sizeof getinfo == 618, "the entry form is 617 characters");
+
+struct Var {
+    char kind;
+    void *p;
+    size_t size;
+};
+
+std::vector<Var> vars;
+
+void *block(size_t n)
+{
+    void *p = calloc(1, n);
+    if (!p)
+        abort();
+    return p;
+}
+
+size_t size_of(const char *v, const char **text)
+{
+    const char *colon = strchr(v, ':');
+    *text = colon ? colon + 1 : "";
+    long n = strtol(v, nullptr, 10);
+    return n < 1 ? 1 : static_cast<size_t>(n);
+}
+
+form_arg make_arg(const char *a)
+{
+    const char *v = a + 1;
+    const char *text;
+    switch (a[0]) {
+    case 'i': return form_arg(static_cast<int>(strtol(v, nullptr, 0)));
+    case 'd': return form_arg(strtod(v, nullptr));
+    case 'I': { int *p = static_cast<int *>(block(sizeof(int)));
+                *p = static_cast<int>(strtol(v, nullptr, 0)); vars.push_back({'I', p, 0});
+                return form_arg(p); }
+    case 'L': { long *p = static_cast<long *>(block(sizeof(long)));
+                *p = strtol(v, nullptr, 0); vars.push_back({'L', p, 0}); return form_arg(p); }
+    case 'U': { unsigned *p = static_cast<unsigned *>(block(sizeof(unsigned)));
+                *p = static_cast<unsigned>(strtoul(v, nullptr, 0)); vars.push_back({'U', p, 0});
+                return form_arg(p); }
+    case 'f': { float *p = static_cast<float *>(block(sizeof(float)));
+                *p = strtof(v, nullptr); vars.push_back({'f', p, 0}); return form_arg(p); }
+    case 'D': { double *p = static_cast<double *>(block(sizeof(double)));
+                *p = strtod(v, nullptr); vars.push_back({'D', p, 0}); return form_arg(p); }
+    case 'c':
+    case 'S': {
+        size_t n = size_of(v, &text);
+        char *p = static_cast<char *>(block(n));
+        memcpy(p, text, strlen(text) < n ? strlen(text) : n);
+        vars.push_back({a[0], p, n});
+        form_arg f = a[0] == 'c' ? form_arg(p) : form_arg(static_cast<const char *>(p));
+        f.size = n;
+        return f;
+    }
+    case 'C': {
+        char *p = static_cast<char *>(block(4096));
+        snprintf(p, 4096, "%s", v);
+        vars.push_back({'C', p, 4096});
+        return form_arg(p);
+    }
+    case 's': return form_arg(v);
+    case 'n':
+        switch (v[0]) {
+        case 'I': return form_arg(static_cast<int *>(nullptr));
+        case 'L': return form_arg(static_cast<long *>(nullptr));
+        case 'U': return form_arg(static_cast<unsigned *>(nullptr));
+        case 'f': return form_arg(static_cast<float *>(nullptr));
+        case 'D': return form_arg(static_cast<double *>(nullptr));
+        default: return form_arg(static_cast<char *>(nullptr));
+        }
+    }
+    fprintf(stderr, "tmpldrv: bad argument %s\n", a);
+    exit(2);
+}
+
+// Text with control bytes made visible, for the dump.
+std::string vis(const char *s)
+{
+    std::string out;
+    for (; *s; s++) {
+        unsigned char c = static_cast<unsigned char>(*s);
+        if (c == '\x1b')
+            out += "\\E";
+        else if (c < 32 || c == 127)
+            out += "^" + std::string(1, static_cast<char>(c ^ 64));
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+void dump(const char *path, const fldlist_t &list, int row, int col, int attr)
+{
+    FILE *f = fopen(path, "w");
+    if (!f) {
+        perror(path);
+        exit(2);
+    }
+    fprintf(f, "end row=%d col=%d attr=%d\n", row, col, attr);
+    const fld_t *prev = nullptr;
+    for (const fld_t *r = list.first; r; prev = r, r = r->next) {
+        if (r->prev != prev)
+            fprintf(f, "BROKEN prev link\n");
+        fprintf(f,
+                "field seq=%d row=%d col=%d width=%d type=%d fill='%c' required=%d filled=%d "
+                "echo=%d preset=%d prec=%d lmin=%d lmax=%d dmin=%.6g dmax=%.6g attr=%d "
+                "listed=%d nchoice=%d suffix=[%s] buf=[%s]",
+                r->seq, r->row, r->col, r->width, r->type, r->fill, r->required, r->filled,
+                r->echo, r->preset, r->prec, r->lmin, r->lmax, r->dmin, r->dmax, r->attr,
+                r->listed, r->nchoice, r->suffix, vis(r->buf).c_str());
+        if (r->curchoice)
+            fprintf(f, " cur=%d:%s", r->curchoice->index, vis(r->curchoice->text).c_str());
+        else
+            fprintf(f, " cur=-");
+        // The value pointer must be one of the arguments' variables.
+        int v = -1;
+        for (size_t i = 0; i < vars.size(); i++)
+            if (vars[i].p == r->value)
+                v = static_cast<int>(i);
+        fprintf(f, " var=%d\n", v);
+        // The ring: nchoice nodes, closed both ways.
+        const choice_t *c = r->choices;
+        bool ok = (c == nullptr) == (r->nchoice == 0);
+        for (int i = 0; i < r->nchoice && c; i++, c = c->next) {
+            fprintf(f, "  choice %d:%s\n", c->index, vis(c->text).c_str());
+            if (c->next->prev != c)
+                ok = false;
+        }
+        if (r->nchoice && c != r->choices)
+            ok = false;
+        if (!ok)
+            fprintf(f, "BROKEN ring\n");
+    }
+    if (list.last != prev)
+        fprintf(f, "BROKEN last\n");
+    fclose(f);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    int drawmode = 0, use_putform = 0, entry = 0, row = 1, col = 1, attr = 0;
+    scanflags_t flags{};
+    const char *out = nullptr;
+    int opt;
+    while ((opt = getopt(argc, argv, "+m:pey:x:a:NRo:q")) != -1) {
+        switch (opt) {
+        case 'm': drawmode = atoi(optarg); break;
+        case 'p': use_putform = 1; break;
+        case 'e': entry = 1; break;
+        case 'y': row = atoi(optarg); break;
+        case 'x': col = atoi(optarg); break;
+        case 'a': attr = atoi(optarg); break;
+        case 'N': flags.nopos = 1; break;
+        case 'R': flags.roonly = 1; break;
+        case 'o': out = optarg; break;
+        case 'q':
+            if (!freopen("/dev/null", "w", stderr))
+                return 2;
+            break;
+        default: return 2;
+        }
+    }
+    const char *tmpl = entry ? getinfo : nullptr;
+    if (!entry) {
+        if (optind >= argc)
+            return 2;
+        tmpl = argv[optind++];
+    }
+    std::vector<form_arg> args;
+    for (int i = optind; i < argc; i++)
+        args.push_back(make_arg(argv[i]));
+
+    initform(0);
+    form_args ap{args.data(), args.size(), 0};
+    fldlist_t list{nullptr, nullptr};
+    if (use_putform) {
+        putformv(drawmode, 0, 0, tmpl, &ap);
+    } else {
+        scan_form(tmpl, drawmode, &attr, &row, &col, &list, &flags, &ap);
+        printf("<<END>>");
+        if (out)
+            dump(out, list, row, col, attr);
+        fldrelease(&list);
+    }
+    if (use_putform)
+        printf("<<END>>");
+    if (ap.pos != ap.n)
+        printf("<<%zu ARGUMENTS LEFT>>", ap.n - ap.pos);
+    for (const Var &v : vars)
+        free(v.p);
+    return 0;
+}
