@@ -226,6 +226,8 @@ struct Program {
     std::map<std::string, std::string> env;
     std::string move, leave;     // the keys of the script
     std::string ready;           // text on the screen once the form is painted
+    int status = 0;              // exit status after the script: anything else
+                                 // means the run did not go as planned
 };
 
 // ------------------------------------------------------------ one run
@@ -262,9 +264,10 @@ RunResult run_script(const Program &prog, const std::vector<std::string> &prefix
         // output until it has ended.
         const bool ended = poll_until(pty, [&] { return !probe(pty.pid()).alive; }, cfg.timeout_ms);
         r.status = pty.wait_exit(ended ? 10000 : 1000);
-        r.ok = ended && r.status >= 0;
+        r.ok = ended && r.status == prog.status;
         if (!r.ok)
-            r.error = "did not end in the time allowed";
+            r.error = r.status < 0 ? "did not end in the time allowed"
+                                   : "ended with status " + std::to_string(r.status);
         return r;
     }
     Probe last;
@@ -333,9 +336,11 @@ RunResult run_script(const Program &prog, const std::vector<std::string> &prefix
     }
     if (ttyfd >= 0)
         close(ttyfd);
-    r.ok = r.status >= 0 && (r.error.empty() || r.error == "callgrind dump failed");
+    r.ok = r.status == prog.status && (r.error.empty() || r.error == "callgrind dump failed");
     if (r.status < 0)
         r.error = "did not end after the leaving key";
+    else if (r.status != prog.status)
+        r.error = "ended with status " + std::to_string(r.status);
     return r;
 }
 
@@ -933,6 +938,7 @@ Program dialog_program(const std::string &path)
     p.move = "\x0e";   // ^N: next field (TAB goes to the buttons)
     p.leave = "\x1b";
     p.ready = "Transmit Telefax";
+    p.status = 255;    // ESC cancels the form
     return p;
 }
 
