@@ -65,6 +65,10 @@ install(CODE "
 ")
 
 # ------------------------------------------------------------- Debian package
+# Installing and packaging take the build as it is: `make package` builds
+# first, and the package test runs cpack beside running tests, where a
+# rebuild of everything (the default "preinstall" step) must not happen.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorn)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
