@@ -1,0 +1,232 @@
+// test_app_form.h - what the entry program's pty tests share: filling the
+// entry form from a table row, a private working directory, the shell
+// command lines the program ran and the files it created (read from a trace
+// of its system calls), so a test can check that none is left behind.
+#ifndef TESTS_TEST_APP_FORM_H
+#define TESTS_TEST_APP_FORM_H
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "rig/rig.h"
+
+namespace app_test {
+
+namespace fs = std::filesystem;
+
+// What the user types into the eleven fields.
+struct Form {
+    std::string phone{}, file{}, to{}, company{}, subject{}, when{};
+    bool yes = false;   // notify after each attempt
+    std::array<std::string, 4> comments{};
+};
+
+// Keys that fill the form from its first field and accept it: TAB between
+// fields, 'y' selects "yes" in the notify list, CR accepts.
+inline std::string keys(const Form &f)
+{
+    std::string k;
+    for (const std::string *s : {&f.phone, &f.file, &f.to, &f.company, &f.subject, &f.when})
+        k += *s + "\t";
+    k += f.yes ? "y\t" : "\t";
+    for (const std::string &c : f.comments)
+        k += c + "\t";
+    k.back() = '\r';
+    return k;
+}
+
+// A fresh directory (the program's working directory), removed afterwards.
+struct WorkDir {
+    fs::path path;
+    WorkDir()
+    {
+        char tmpl[] = "/tmp/apptest.XXXXXX";
+        if (mkdtemp(tmpl) == nullptr)
+            throw std::runtime_error("mkdtemp");
+        path = tmpl;
+    }
+    ~WorkDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string operator/(const std::string &name) const { return (path / name).string(); }
+};
+
+inline void write_file(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Strings NUL-terminated one after another (the recording sendfax's record).
+inline std::vector<std::string> split_nul(const std::string &s)
+{
+    std::vector<std::string> v;
+    size_t start = 0;
+    for (size_t i = 0; i < s.size(); i++)
+        if (s[i] == '\0') {
+            v.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    return v;
+}
+
+// The last row of the screen that holds anything.
+inline std::string last_message(const rig::Pty &p)
+{
+    for (int r = 23; r >= 0; r--)
+        if (!p.row(r).empty())
+            return p.row(r);
+    return "";
+}
+
+inline bool dir_empty(const std::string &dir)
+{
+    std::error_code ec;
+    return fs::is_directory(dir, ec) && fs::is_empty(dir, ec);
+}
+
+// ---------------------------------------------------------------- tracing
+
+inline bool have_strace() { return access("/usr/bin/strace", X_OK) == 0; }
+
+// The program run under strace, which records every execve in `log` with
+// each string byte in hex. Leak checking cannot work under ptrace, so it is
+// off for these runs only.
+inline rig::Options traced(const std::string &log)
+{
+    rig::Options o;
+    o.argv = {"/usr/bin/strace", "-f", "-qq", "-xx", "-s", "8192", "-e", "trace=execve,open,openat,creat",
+              "-e", "signal=none", "-o", log, rig::bin_dir() + "/vorn"};
+    const char *a = getenv("ASAN_OPTIONS");
+    o.env["ASAN_OPTIONS"] = std::string(a ? a : "") + (a && *a ? ":" : "") + "detect_leaks=0";
+    return o;
+}
+
+// Parses one "\x.." string of the trace at s[i] (on the opening quote).
+inline bool hex_string(const std::string &s, size_t &i, std::string &out)
+{
+    if (i >= s.size() || s[i] != '"')
+        return false;
+    out.clear();
+    for (i++; i < s.size() && s[i] != '"'; i += 4) {
+        if (s.compare(i, 2, "\\x") != 0 || i + 4 > s.size())
+            return false;
+        out += static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+    }
+    if (i >= s.size())
+        return false;
+    i++;
+    return true;
+}
+
+// The command lines handed to /bin/sh -c, in the order they were run.
+inline std::vector<std::string> shell_commands(const std::string &log)
+{
+    std::vector<std::string> cmds;
+    std::istringstream in(read_file(log));
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t i = line.find("execve(");
+        if (i == std::string::npos)
+            continue;
+        i += 7;
+        std::string path;
+        if (!hex_string(line, i, path) || path != "/bin/sh" || line.compare(i, 3, ", [") != 0)
+            continue;
+        i += 3;
+        std::vector<std::string> argv;
+        std::string a;
+        while (hex_string(line, i, a)) {
+            argv.push_back(a);
+            if (line.compare(i, 2, ", ") != 0)
+                break;
+            i += 2;
+        }
+        if (argv.size() == 3 && argv[1] == "-c")
+            cmds.push_back(argv[2]);
+    }
+    return cmds;
+}
+
+// Replaces every "@TMP@" with the temporary file's name.
+inline std::string with_tmp(std::string s, const std::string &tmp)
+{
+    for (size_t i; (i = s.find("@TMP@")) != std::string::npos;)
+        s.replace(i, 5, tmp);
+    return s;
+}
+
+// Files the program and its commands created (opened with O_CREAT), as
+// absolute paths; relative names are taken in `cwd`, where every process of
+// a run works.
+inline std::set<std::string> created_files(const std::string &log, const std::string &cwd)
+{
+    std::set<std::string> files;
+    std::istringstream in(read_file(log));
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t i = std::string::npos;
+        for (const char *call : {"openat(", "open(", "creat("})
+            if ((i = line.find(call)) != std::string::npos)
+                break;
+        if (i == std::string::npos)
+            continue;
+        i = line.find('"', i);
+        std::string path;
+        if (i == std::string::npos || !hex_string(line, i, path))
+            continue;
+        bool creat = line.find("creat(") != std::string::npos ||
+                     line.find("O_CREAT", i) != std::string::npos;
+        if (creat)
+            files.insert(path[0] == '/' ? path : cwd + "/" + path);
+    }
+    return files;
+}
+
+// Of those, the ones still there, other than devices and the records that
+// the recording sendfax leaves in the working directory on purpose.
+inline std::set<std::string> left_behind(const std::string &log, const std::string &cwd)
+{
+    std::set<std::string> left;
+    for (const std::string &f : created_files(log, cwd)) {
+        if (f.rfind("/dev/", 0) == 0)
+            continue;
+        if (f == cwd + "/sendfax.args" || f == cwd + "/sendfax.doc" || f == cwd + "/sendfax.started")
+            continue;
+        if (access(f.c_str(), F_OK) == 0)
+            left.insert(f);
+    }
+    return left;
+}
+
+inline std::string joined(const std::set<std::string> &s)
+{
+    std::string r;
+    for (const std::string &x : s)
+        r += x + " ";
+    return r;
+}
+
+}  // namespace app_test
+
+#endif
