@@ -1,6 +1,6 @@
 // writeterm - sends one capability string to the terminal.
 //
-// The string goes through tputs (so its delay specifications are honoured)
+// The string goes through tputs (so its padding is honoured)
 // with writechar as the output routine, which hands each byte to the
 // buffered standard output stream. Nothing here flushes: getKchar does
 // before it waits, so a whole screen update reaches the terminal at once.
