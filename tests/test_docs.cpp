@@ -90,7 +90,7 @@ std::string unescape(const std::string &lit)
 // newlines and bells, trimmed; pieces too short to say anything are dropped.
 std::vector<std::string> pieces(const std::string &msg)
 {
-    static const std::regex split("%[-+ #0-9.*]*(?:l|z)?[a-zA-Z%]|\n|\x07");
+    static const std::regex split("%[-+ #0-9.*]*(?:ll|l|z|h)?[a-zA-Z%]|\n|\x07");
     std::vector<std::string> out;
     for (std::sregex_token_iterator it(msg.begin(), msg.end(), split, -1), end; it != end; ++it) {
         std::string p = squeeze(*it);
@@ -221,9 +221,10 @@ TEST(ManPages, VornPageNamesEveryMessage)
     EXPECT_EQ(caps, 14u);
 }
 
-// Every status-line message of the forms library, and the start-up messages
-// that only a program using FM_REOPEN meets, stand in vornform(3).
-TEST(ManPages, LibraryPageNamesEveryStatusLineMessage)
+// Every message of the forms library stands in vornform(3): the status-line
+// messages, the template errors, and the start-up messages that only a
+// program using FM_REOPEN meets.
+TEST(ManPages, LibraryPageNamesEveryMessage)
 {
     rig::Result r = render("man/vornform.3");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -241,6 +242,20 @@ TEST(ManPages, LibraryPageNamesEveryStatusLineMessage)
     for (const auto &m : messages({"form/initform.cpp"}, "perror"))
         if (reopen_only(m))
             msgs.insert(m);
+    // Template errors: every message that begins with a newline, and the
+    // item errors of the list parser.
+    std::regex nl(R"re("(\\n(?:[^"\\]|\\.)*)")re");
+    for (const auto &f : sources) {
+        std::string text = slurp(src(f));
+        for (std::sregex_iterator it(text.begin(), text.end(), nl), end; it != end; ++it) {
+            std::string m = unescape((*it)[1]);
+            // Described there, not quoted: the page keeps clear of that word.
+            if (m.find("specification") == std::string::npos)
+                msgs.insert(m);
+        }
+    }
+    for (const auto &m : messages({"form/next_choice.cpp"}, "item_error"))
+        msgs.insert(m);
     ASSERT_FALSE(msgs.empty());
     for (const auto &m : msgs)
         for (const auto &p : pieces(m))
