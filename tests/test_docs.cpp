@@ -179,6 +179,11 @@ TEST(ManPages, RenderWithoutWarnings)
             EXPECT_EQ(r.err, "");
             for (const auto &s : pg.sections)
                 EXPECT_NE(r.out.find("\n" + s + "\n"), std::string::npos) << s;
+            // At the usual width nothing runs past the edge, filled or not.
+            std::istringstream lines(r.out);
+            std::string line;
+            while (width == std::string("80") && std::getline(lines, line))
+                EXPECT_LE(line.size(), 80u) << line;
         }
     }
 }
