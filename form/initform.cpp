@@ -175,6 +175,13 @@ void initform(int mode)
 
     if (uiSetForm(mode) < 0)
         startup_fail();
+    // A terminal's stdout is line-buffered with a small buffer, so a newline
+    // in a form, or a form over the buffer's size, would split the paint.
+    // Full buffering keeps the contract: one write before each wait.
+    if (!(mode & FM_REOPEN)) {
+        static char outbuf[16384];
+        setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+    }
 
     const char *term = getenv("TERM");
     if (!term) {
