@@ -53,6 +53,20 @@ rig::Result render(const std::string &page, const std::string &width = "80")
     return rig::run_plain(o);
 }
 
+bool have_man()
+{
+    rig::Options o;
+    o.argv = {"/bin/sh", "-c", "command -v man >/dev/null && command -v groff >/dev/null"};
+    o.term = "";
+    return rig::run_plain(o).status == 0;
+}
+
+#define NEED_MAN()                                                                   \
+    do {                                                                             \
+        if (!have_man())                                                             \
+            GTEST_SKIP() << "man and groff are not installed (make test installs them)"; \
+    } while (0)
+
 // White space runs made one blank, so text broken or adjusted across lines
 // still matches.
 std::string squeeze(const std::string &s)
@@ -161,6 +175,7 @@ std::string framed(const rig::Pty &p)
 
 TEST(ManPages, RenderWithoutWarnings)
 {
+    NEED_MAN();
     struct Page {
         const char *file;
         std::vector<std::string> sections;
@@ -192,6 +207,7 @@ TEST(ManPages, RenderWithoutWarnings)
 // terminal layer, stands in vorn(1).
 TEST(ManPages, VornPageNamesEveryMessage)
 {
+    NEED_MAN();
     rig::Result r = render("man/vorn.1");
     ASSERT_EQ(r.status, 0) << r.err;
     std::string page = squeeze(r.out);
@@ -231,6 +247,7 @@ TEST(ManPages, VornPageNamesEveryMessage)
 // program using FM_REOPEN meets.
 TEST(ManPages, LibraryPageNamesEveryMessage)
 {
+    NEED_MAN();
     rig::Result r = render("man/vornform.3");
     ASSERT_EQ(r.status, 0) << r.err;
     std::string page = squeeze(r.out);

@@ -68,6 +68,18 @@ std::string q(const std::string &s)   // one single-quoted shell word
     return r + "'";
 }
 
+// A tool on the rig's PATH; a test that needs a missing one says so.
+bool have(const std::string &tool)
+{
+    return sh("command -v " + tool + " >/dev/null").status == 0;
+}
+
+#define NEED(tool)                                                              \
+    do {                                                                        \
+        if (!have(tool))                                                        \
+            GTEST_SKIP() << tool << " is not installed (make test installs it)"; \
+    } while (0)
+
 bool is_file(const std::string &p)
 {
     struct stat st;
@@ -157,6 +169,7 @@ TEST(Install, DestdirStagingHonoursPrefix)
 // library is static only, so the terminal library must be on Libs.
 TEST(Install, PkgConfigGivesCompleteLinkLine)
 {
+    NEED("pkg-config");
     Scratch s;
     rig::Result r = sh(install_cmd(s / "usr"));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -206,6 +219,8 @@ TEST(Install, UnwritablePrefixFails)
 // and leaves with "No fax sent.".
 TEST(Package, DebInstallsIntoStagingRootAndStarts)
 {
+    NEED("dpkg-deb");
+    NEED("dpkg-shlibdeps");
     Scratch s;
     rig::Result r = sh(std::string(VORN_CPACK) + " --config " + q(rig::bin_dir() + "/CPackConfig.cmake") +
                        " -G DEB -B " + q(s / "pkg"));
@@ -245,6 +260,8 @@ TEST(Package, DebInstallsIntoStagingRootAndStarts)
 // and prints what was accepted.
 TEST(Example, BuildsAgainstInstalledLibraryAndRuns)
 {
+    NEED("pkg-config");
+    NEED("make");
     Scratch s;
     rig::Result r = sh(install_cmd(s / "prefix"));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
