@@ -59,9 +59,12 @@ install(CODE "
   if(NOT IS_ABSOLUTE \"\${PC_LIBDIR_FULL}\")
     set(PC_LIBDIR_FULL \"\${CMAKE_INSTALL_PREFIX}/\${PC_LIBDIR_FULL}\")
   endif()
-  configure_file(\"${VORN_PC_IN}\" \"${CMAKE_CURRENT_BINARY_DIR}/pc/vornform.pc\" @ONLY)
-  file(INSTALL DESTINATION \"\${PC_LIBDIR_FULL}/pkgconfig\" TYPE FILE
-       FILES \"${CMAKE_CURRENT_BINARY_DIR}/pc/vornform.pc\")
+  # One file per destination, so installs that run at the same time (the
+  # tests, a package build) do not write each other's.
+  string(MD5 dest \"\$ENV{DESTDIR}|\${CMAKE_INSTALL_PREFIX}\")
+  set(pc \"${CMAKE_CURRENT_BINARY_DIR}/pc/\${dest}/vornform.pc\")
+  configure_file(\"${VORN_PC_IN}\" \"\${pc}\" @ONLY)
+  file(INSTALL DESTINATION \"\${PC_LIBDIR_FULL}/pkgconfig\" TYPE FILE FILES \"\${pc}\")
 ")
 
 # ------------------------------------------------------------- Debian package
