@@ -9,7 +9,8 @@
 // moment a template error can end the program. A directory is read with
 // opendir/readdir and closed before anything can end the program; a
 // directory that cannot be opened, or yields no name, is reported on the
-// status line through logError (`cm`) and gives an empty list.
+// status line through logError and gives an empty list; the cursor is then
+// moved back to the field (`cm`) so the field is painted where it stands.
 //
 // Template errors here end the program with exit status 255.
 #include "form.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 
 #include <dirent.h>
+#include <termcap.h>
 
 static const char OPTION_CHARS[] = "<>[]{}()sdlxfFXYb";
 static const char TYPE_CHARS[] = "sdlxfFXYb[]{}()";
@@ -210,6 +212,14 @@ static const char *item_list(const char *spec, const char *pos, fld_t *rec)
     return pos;
 }
 
+// A report on the status line moved the cursor: the field is painted where
+// its specifier stands all the same.
+static void back_to_field(const fld_t *rec)
+{
+    if (fm.cm)
+        writeterm(tgoto(fm.cm, rec->col - 1, rec->row - 1));
+}
+
 // "{path}", "{path/*suffix}", "{$NAME/...}".
 static const char *dir_list(const char *spec, const char *pos, fld_t *rec)
 {
@@ -270,6 +280,7 @@ static const char *dir_list(const char *spec, const char *pos, fld_t *rec)
     DIR *d = opendir(dir);
     if (!d) {
         logError(errno, "Can't open %s", dir);
+        back_to_field(rec);
         return pos;
     }
     const size_t slen = strlen(rec->suffix);
@@ -306,8 +317,10 @@ static const char *dir_list(const char *spec, const char *pos, fld_t *rec)
         form_fatal(FORM_EXIT);
     }
     rec->curchoice = rec->choices;
-    if (!rec->choices)
+    if (!rec->choices) {
         logError(0, "Empty directory list: %s", dir);
+        back_to_field(rec);
+    }
     return pos;
 }
 
