@@ -225,3 +225,409 @@ INSTANTIATE_TEST_SUITE_P(Forms, FormTable, ::testing::Range<size_t>(0, cases().s
                          });
 
 }  // namespace
+
+namespace {
+
+// A traced run of a form outside the table, with the common checks.
+struct Traced {
+    WorkDir work;
+    std::string log = work / "trace";
+    std::string home = work / "home";
+    std::string tmpdir = work / "tmp";
+    rig::Options opt;
+
+    Traced()
+    {
+        fs::create_directory(home);
+        fs::create_directory(tmpdir);
+        write_file(work / "doc.txt", doc_text);
+        opt = traced(log);
+        opt.term = "xterm";
+        opt.cwd = work.path.string();
+        opt.env["HOME"] = home;
+        opt.env["TMPDIR"] = tmpdir;
+        opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
+    }
+    std::vector<std::string> commands() const { return shell_commands(log); }
+    std::set<std::string> left() const { return left_behind(log, work.path.string()); }
+    std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
+};
+
+#define NEED_STRACE()                                                                   \
+    if (!have_strace())                                                                 \
+    GTEST_SKIP() << "strace is not installed: the command lines cannot be observed"
+
+TEST(EntryProgram, CancelAtOnceRunsNothing)
+{
+    NEED_STRACE();
+    for (const char *key : {"\x05", "\x1bOH"}) {   // ^E, and xterm's home key
+        SCOPED_TRACE(key[0] == 5 ? "^E" : "home key");
+        Traced t;
+        {
+            rig::Pty p(t.opt);
+            ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+            ASSERT_TRUE(p.wait_idle());
+            p.type("5551234\tdoc.txt\t");
+            p.type(key);
+            EXPECT_EQ(p.wait_exit(), 0);
+            EXPECT_EQ(p.row(0), "No fax sent.");
+            EXPECT_EQ(last_message(p), "No fax sent.");
+            EXPECT_TRUE(p.settings_restored());
+        }
+        EXPECT_EQ(t.commands(), std::vector<std::string>());
+        EXPECT_EQ(t.left(), std::set<std::string>()) << joined(t.left());
+        EXPECT_TRUE(dir_empty(t.tmpdir));
+        EXPECT_FALSE(fs::exists(t.work / "sendfax.args"));
+    }
+}
+
+TEST(EntryProgram, InnerBlankInPhoneNumberShowsTheFormAgainTrimmed)
+{
+    NEED_STRACE();
+    Traced t;
+    {
+        rig::Pty p(t.opt);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+        ASSERT_TRUE(p.wait_idle());
+        size_t mark = p.raw_mark();
+        p.type("  555 1234  \tdoc.txt\r");
+        ASSERT_TRUE(p.wait_row(0, "No blanks allowed in phone number.")) << p.screen();
+        ASSERT_TRUE(p.wait_idle());
+        EXPECT_NE(p.raw_since(mark).find("No blanks allowed in phone number.\a"), std::string::npos);
+        // Shown again with the number trimmed and the other values kept.
+        EXPECT_EQ(p.row(3).substr(4), "Phone Number  555 1234");
+        EXPECT_NE(p.row(5).find("File Name     doc.txt"), std::string::npos) << p.screen();
+        EXPECT_TRUE(fs::is_empty(t.tmpdir));
+        p.type("\x15" "5551234\r");
+        EXPECT_EQ(p.wait_exit(), 0) << p.screen();
+    }
+    std::vector<std::string> cmds = t.commands();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(t.args().at(5), "5551234");
+    EXPECT_EQ(t.left(), std::set<std::string>()) << joined(t.left());
+}
+
+TEST(EntryProgram, PhoneNumberTrimmedAtBothEndsPasses)
+{
+    NEED_STRACE();
+    Traced t;
+    {
+        rig::Pty p(t.opt);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+        ASSERT_TRUE(p.wait_idle());
+        p.type("   +4930123   \tdoc.txt\r");
+        EXPECT_EQ(p.wait_exit(), 0) << p.screen();
+    }
+    EXPECT_EQ(t.args(), (std::vector<std::string>{"-D", "-n", "-i", "doc.txt", "-d", "+4930123",
+                                                  t.args().back()}));
+}
+
+// The command buffer holds 1023 characters and the NUL: with the longest
+// TMPDIR and fields full of quotes (which escaping doubles) the Subject's
+// length moves the sendfax command across that bound. A command that fits
+// exactly is run whole; one character more is refused, never cut.
+TEST(EntryProgram, CommandLineFitsItsBufferOrIsRefused)
+{
+    NEED_STRACE();
+    std::string q39(39, '"'), q55(55, '"'), q50(50, '"');
+    auto run = [&](size_t subject, int status, std::string *command) {
+        Traced t;
+        std::string dir = t.tmpdir;
+        while (dir.size() < 200)
+            dir += "/dddddddd";
+        dir = dir.substr(0, 200);
+        fs::create_directories(dir);
+        t.opt.env["TMPDIR"] = dir;
+        write_file(t.work / q50, doc_text);
+        Form f{std::string(29, '5'), q50, q39, q39, std::string(subject, 's'), "\"\"\"\"\"", true,
+               {q55, q55, q55, q55}};
+        {
+            rig::Pty p(t.opt);
+            EXPECT_TRUE(p.wait_text("Transmit Telefax"));
+            EXPECT_TRUE(p.wait_idle());
+            p.type(keys(f));
+            EXPECT_EQ(p.wait_exit(), status) << p.screen();
+            if (status != 0) {
+                EXPECT_EQ(last_message(p), "fax not sent.");
+                EXPECT_NE(p.screen().find("Fax command line too long.\nfax not sent.\n"),
+                          std::string::npos)
+                    << p.screen();
+            }
+        }
+        std::vector<std::string> cmds = t.commands();
+        EXPECT_EQ(cmds.size(), status == 0 ? 2u : 1u);
+        if (command && cmds.size() == 2)
+            *command = cmds[1];
+        EXPECT_TRUE(fs::is_empty(dir));
+        EXPECT_EQ(t.left(), std::set<std::string>()) << joined(t.left());
+        if (status == 0 && cmds.size() == 2) {
+            // Every piece reached sendfax: the temporary file is the last argument.
+            std::vector<std::string> a = t.args();
+            EXPECT_EQ(a.size(), 14u);
+            EXPECT_EQ(a.back().rfind(dir + "/vorn", 0), 0u);
+        }
+    };
+    std::string base;
+    run(10, 0, &base);
+    ASSERT_LE(base.size(), 1023u) << "the fields no longer reach the bound";
+    size_t exact = 10 + (1023 - base.size());
+    ASSERT_LE(exact + 1, 39u) << "the Subject cannot close the gap";
+    std::string full;
+    run(exact, 0, &full);
+    EXPECT_EQ(full.size(), 1023u);
+    run(exact + 1, 255, nullptr);
+}
+
+TEST(EntryProgram, TmpdirThatWouldNeedQuotingFallsBackToTmp)
+{
+    NEED_STRACE();
+    for (std::string odd : {"with space", "semi;colon", "dollar$X", "quote'"}) {
+        SCOPED_TRACE(odd);
+        Traced t;
+        std::string dir = t.work / odd;
+        fs::create_directory(dir);
+        t.opt.env["TMPDIR"] = dir;
+        {
+            rig::Pty p(t.opt);
+            ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+            ASSERT_TRUE(p.wait_idle());
+            p.type("5551234\tdoc.txt\r");
+            EXPECT_EQ(p.wait_exit(), 0) << p.screen();
+        }
+        std::string tmp = t.args().back();
+        EXPECT_EQ(tmp.rfind("/tmp/vorn", 0), 0u) << tmp;
+        EXPECT_EQ(tmp.size(), 15u) << tmp;
+        EXPECT_NE(access(tmp.c_str(), F_OK), 0) << tmp << " left behind";
+        EXPECT_TRUE(fs::is_empty(dir));
+        EXPECT_EQ(t.left(), std::set<std::string>()) << joined(t.left());
+    }
+}
+
+// The site file lives at a fixed path; this test makes it only where there
+// is none, and removes it again.
+TEST(EntryProgram, AliasFromTheSiteFile)
+{
+    NEED_STRACE();
+    const std::string site = "/usr/local/lib/fax/alias.fax";
+    if (fs::exists(site))
+        GTEST_SKIP() << site << " exists on this machine; not touching it";
+    std::error_code ec;
+    bool made_dir = !fs::exists("/usr/local/lib/fax");
+    if (made_dir && !fs::create_directories("/usr/local/lib/fax", ec))
+        GTEST_SKIP() << "cannot make /usr/local/lib/fax: " << ec.message();
+    struct Remove {
+        std::string site;
+        bool dir;
+        ~Remove()
+        {
+            unlink(site.c_str());
+            if (dir)
+                rmdir("/usr/local/lib/fax");
+        }
+    } remove{site, made_dir};
+    write_file(site, "# site aliases\nsitejane 5550100\nboth 5550199\n");
+
+    Traced t;
+    write_file(t.home + "/.faxrc", "both 5550111\n");   // the user's file wins
+    for (auto [name, number] : {std::pair{"sitejane", "5550100"}, std::pair{"both", "5550111"}}) {
+        SCOPED_TRACE(name);
+        fs::remove(t.work / "sendfax.args");
+        {
+            rig::Pty p(t.opt);
+            ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+            ASSERT_TRUE(p.wait_idle());
+            p.type(std::string(name) + "\tdoc.txt\r");
+            EXPECT_EQ(p.wait_exit(), 0) << p.screen();
+        }
+        std::vector<std::string> a = t.args();
+        ASSERT_EQ(a.size(), 7u);
+        EXPECT_EQ(a[5], number);
+    }
+}
+
+TEST(EntryProgram, UnopenableAliasFileIsReportedAndNothingSent)
+{
+    NEED_STRACE();
+    Traced t;
+    fs::create_symlink(".faxrc", t.home + "/.faxrc");   // a loop: open fails for root too
+    {
+        rig::Pty p(t.opt);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+        ASSERT_TRUE(p.wait_idle());
+        p.type("jane\tdoc.txt\r");
+        EXPECT_EQ(p.wait_exit(), 255) << p.screen();
+        // The message goes over line 0, where the error text was written.
+        EXPECT_EQ(p.row(0).rfind("Phone number alias jane not found", 0), 0u) << p.screen();
+        EXPECT_NE(p.raw().find("can't open ~/.faxrc: Too many levels of symbolic links"),
+                  std::string::npos);
+        EXPECT_TRUE(p.settings_restored());
+    }
+    EXPECT_EQ(t.commands().size(), 1u);
+    EXPECT_TRUE(fs::is_empty(t.tmpdir));
+    EXPECT_EQ(t.left(), std::set<std::string>()) << joined(t.left());
+}
+
+// ---------------------------------------------------------------- signals
+// Not traced: the signals go to the program itself. The temporary file's
+// name comes from TMPDIR while it exists, or from sendfax's record.
+
+struct Plain {
+    WorkDir work;
+    std::string home = work / "home";
+    std::string tmpdir = work / "tmp";
+    rig::Options opt;
+    Plain()
+    {
+        fs::create_directory(home);
+        fs::create_directory(tmpdir);
+        write_file(work / "doc.txt", doc_text);
+        opt.argv = {"vorn"};
+        opt.term = "xterm";
+        opt.cwd = work.path.string();
+        opt.env["HOME"] = home;
+        opt.env["TMPDIR"] = tmpdir;
+        opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
+    }
+    std::string only_temp_file() const
+    {
+        std::string name;
+        for (const auto &e : fs::directory_iterator(tmpdir))
+            name = e.path().string();
+        return name;
+    }
+};
+
+TEST(EntryProgram, SignalWhileSendfaxRunsRemovesTheTemporaryFile)
+{
+    struct Way {
+        const char *what;
+        int sig;          // sent to the program; 0: typed
+        const char *key;  // typed on the terminal (to the whole foreground group)
+        int status;
+        const char *message;
+    } ways[] = {
+        {"SIGTERM", SIGTERM, nullptr, 0, nullptr},
+        {"SIGINT", SIGINT, nullptr, 0, nullptr},
+        {"interrupt key", 0, "\x03", 0, nullptr},
+        // Quit reaches sendfax, which ends; the program cleans up as after a failure.
+        {"quit key", 0, "\x1c", 255, "fax not sent."},
+    };
+    for (const Way &w : ways) {
+        SCOPED_TRACE(w.what);
+        Plain t;
+        t.opt.env["SENDFAX_WAIT"] = "1";
+        rig::Pty p(t.opt);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+        ASSERT_TRUE(p.wait_idle());
+        p.type("5551234\tdoc.txt\r");
+        ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "sendfax.started"); }))
+            << p.screen();
+        std::string tmp = split_nul(read_file(t.work / "sendfax.args")).back();
+        EXPECT_EQ(access(tmp.c_str(), F_OK), 0) << "the temporary file exists while sendfax runs";
+        if (w.sig)
+            p.signal(w.sig);
+        else
+            p.type(w.key);
+        EXPECT_EQ(p.wait_exit(), w.status) << p.screen();
+        if (w.message) {
+            EXPECT_EQ(last_message(p), w.message) << p.screen();
+        }
+        EXPECT_TRUE(p.settings_restored());
+        EXPECT_NE(access(tmp.c_str(), F_OK), 0) << tmp << " left behind";
+        EXPECT_TRUE(fs::is_empty(t.tmpdir));
+    }
+}
+
+// A hangup does not end the program while sendfax runs: the job already
+// handed over finishes, and the program then removes its file.
+TEST(EntryProgram, HangupWhileSendfaxRunsStillRemovesTheTemporaryFile)
+{
+    Plain t;
+    t.opt.env["SENDFAX_WAIT"] = "1";
+    rig::Pty p(t.opt);
+    ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+    ASSERT_TRUE(p.wait_idle());
+    p.type("5551234\tdoc.txt\r");
+    ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "sendfax.started"); }));
+    std::string tmp = split_nul(read_file(t.work / "sendfax.args")).back();
+    p.hangup();
+    EXPECT_EQ(access(tmp.c_str(), F_OK), 0) << "the program ended before sendfax";
+    write_file(t.work / "sendfax.go", "");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_NE(access(tmp.c_str(), F_OK), 0) << tmp << " left behind";
+    EXPECT_TRUE(fs::is_empty(t.tmpdir));
+}
+
+TEST(EntryProgram, SignalWhileTheFilterRunsRemovesTheTemporaryFile)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        Plain t;
+        // A document that is a pipe nobody writes: the filter waits on it.
+        std::string fifo = t.work / "pipe";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        {
+            rig::Pty p(t.opt);
+            ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+            ASSERT_TRUE(p.wait_idle());
+            p.type("5551234\tpipe\r");
+            ASSERT_TRUE(p.wait_for([&] { return !fs::is_empty(t.tmpdir); }));
+            std::string tmp = t.only_temp_file();
+            p.signal(sig);
+            EXPECT_EQ(p.wait_exit(), 0) << p.screen();
+            EXPECT_TRUE(p.settings_restored());
+            EXPECT_NE(access(tmp.c_str(), F_OK), 0) << tmp << " left behind";
+            EXPECT_TRUE(fs::is_empty(t.tmpdir));
+            EXPECT_FALSE(fs::exists(t.work / "sendfax.args"));
+        }
+        // Let a filter shell still waiting on the pipe go.
+        int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Started from a shell, the program is not the terminal's session leader,
+// so nothing else ends the filter's shell when the program ends. A shell
+// still waiting to open the document would afterwards create the temporary
+// file again for the filter's output, after the exit hook removed it: the
+// program ends and reaps the running command before it removes the file.
+TEST(EntryProgram, NoFilterOutlivesTheProgram)
+{
+    Plain t;
+    std::string fifo = t.work / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    t.opt.argv = {"/bin/sh", "-c",
+                  "\"$VORN\"; s=$?; echo $s > vorn.status; i=0; "
+                  "while [ ! -e released ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done; "
+                  "exit $s"};
+    t.opt.env["VORN"] = rig::bin_dir() + "/vorn";
+    rig::Pty p(t.opt);
+    ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+    ASSERT_TRUE(p.wait_idle());
+    p.type("5551234\tpipe\r");
+    ASSERT_TRUE(p.wait_for([&] { return !fs::is_empty(t.tmpdir); }));
+    pid_t vorn = 0;
+    std::ifstream(("/proc/" + std::to_string(p.pid()) + "/task/" + std::to_string(p.pid()) +
+                   "/children")
+                      .c_str()) >>
+        vorn;
+    ASSERT_GT(vorn, 0);
+    ASSERT_EQ(kill(vorn, SIGTERM), 0);
+    ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "vorn.status"); }));
+    EXPECT_EQ(read_file(t.work / "vorn.status"), "0\n");
+    // No reader is left on the pipe: opening it for writing fails.
+    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_LT(fd, 0) << "the filter's shell outlived the program";
+    if (fd >= 0)
+        close(fd);
+    write_file(t.work / "released", "");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_TRUE(fs::is_empty(t.tmpdir));
+}
+
+}  // namespace
