@@ -1,0 +1,308 @@
+// The template language's small routines, called directly: next_choice,
+// listlen, frmPeekAhead, to_caps, blankpad, the default bounds, and the
+// list building and bounds of getfspec on a record of its own (no terminal
+// is needed: nothing here paints). Template errors end the process, so
+// they are tested through the driver (test_template_errors.cpp).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "form/form.h"
+
+namespace {
+
+TEST(TemplateItems, NextChoiceReadsOneItem)
+{
+    struct Case {
+        const char *in;
+        const char *text;
+        int len;
+        const char *rest;   // where the parse position is left
+    };
+    const std::string text79(79, 'L');
+    const std::string long79 = text79 + "]";
+    const std::vector<Case> cases = {
+        {"No,yes]", "No", 2, ",yes]"},
+        {"yes]", "yes", 3, "]"},
+        {"  red  , green ]", "red", 3, ", green ]"},
+        {" green ]", "green", 5, "]"},
+        {",b]", "", 0, ",b]"},
+        {"   ,b]", "", 0, ",b]"},
+        {"a)", "a", 1, ")"},
+        {"a b ]", "a b", 3, "]"},
+        {"\x1b$Bxyz]", "xyz", 3, "]"},
+        {"  \x1b$@xyz ,", "xyz", 3, ","},
+        {"a\x1b" "b]", "a\x1b" "b", 3, "]"},
+        {"tab\t]", "tab\t", 4, "]"},
+        {long79.c_str(), text79.c_str(), 79, "]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in);
+        const char *p = c.in;
+        int len = -1;
+        char *t = next_choice(&p, &len);
+        ASSERT_NE(t, nullptr);
+        EXPECT_STREQ(t, c.text);
+        EXPECT_EQ(len, c.len);
+        EXPECT_STREQ(p, c.rest);
+    }
+    const char *none = nullptr;
+    int len = -1;
+    EXPECT_EQ(next_choice(&none, &len), nullptr);
+    EXPECT_EQ(len, 0);
+}
+
+TEST(TemplateItems, NextChoiceBufferIsOverwrittenByTheNextCall)
+{
+    const char *p = "first,second]";
+    int len;
+    char *a = next_choice(&p, &len);
+    p++;
+    char *b = next_choice(&p, &len);
+    EXPECT_EQ(a, b);
+    EXPECT_STREQ(a, "second");
+}
+
+TEST(TemplateItems, ListlenIsTheLongestItem)
+{
+    struct Case {
+        const char *in;
+        int len;
+    };
+    const std::vector<Case> cases = {
+        {"No,yes]", 3}, {"  red  , green ]", 5}, {"a,,b]", 1}, {"]", 0}, {")", 0},
+        {"a)", 1},      {"\x1b$Bxyz,ab]", 3},    {"abc,de)x]", 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(listlen(c.in), c.len);
+    }
+    EXPECT_EQ(listlen(nullptr), 0);
+}
+
+TEST(TemplateItems, PeekAhead)
+{
+    const char *want = "<>[]{}()sdlxfFXYb";
+    const char *stop = "%@;+-";
+    struct Case {
+        const char *in;
+        int ok;
+        int at;   // offset the position moves to
+    };
+    const std::vector<Case> cases = {
+        {"5<100s", 1, 1}, {"5+s", 0, 0}, {"5s%d", 1, 1}, {"", 0, 0},  {"12345", 0, 0},
+        {"s", 1, 0},      {"%s", 0, 0},  {"9 ,:d", 1, 4}, {"@", 0, 0}, {"xyz+", 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in);
+        const char *p = c.in;
+        EXPECT_EQ(frmPeekAhead(&p, want, stop), c.ok);
+        EXPECT_EQ(p - c.in, c.at);
+    }
+}
+
+TEST(TemplateItems, ToCapsAndBlankpad)
+{
+    char s[] = "a1b-Z \xe9z";
+    EXPECT_EQ(to_caps(s), s);
+    EXPECT_STREQ(s, "A1B-Z \xe9Z");
+
+    struct Case {
+        const char *in;
+        int size;
+        const char *out;
+    };
+    const std::vector<Case> cases = {
+        {"abc", 6, "abc  "}, {"abcdef", 4, "abc"}, {"", 1, ""}, {"", 3, "  "},
+        {"ab", 3, "ab"},     {"abc", 3, "ab"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.in) + "/" + std::to_string(c.size));
+        // Exactly `size` bytes on the heap: a write past them is caught.
+        // A text longer than the buffer leaves it without a NUL.
+        const size_t size = static_cast<size_t>(c.size);
+        std::unique_ptr<char[]> buf(new char[size]);
+        size_t n = std::min(strlen(c.in), size);
+        memcpy(buf.get(), c.in, n);
+        if (n < size)
+            buf[n] = '\0';
+        blankpad(buf.get(), c.size);
+        EXPECT_STREQ(buf.get(), c.out);
+    }
+}
+
+TEST(TemplateItems, DefaultBounds)
+{
+    EXPECT_EQ(field_minint(5), -9999);
+    EXPECT_EQ(field_maxint(5), 99999);
+    EXPECT_EQ(field_minint(1), 0);
+    EXPECT_EQ(field_maxint(1), 9);
+    EXPECT_EQ(field_maxint(10), 2147483647);
+    EXPECT_EQ(field_minint(10), -999999999);
+    EXPECT_EQ(field_minint(11), -2147483647 - 1);
+    EXPECT_EQ(field_maxint(80), 2147483647);
+    EXPECT_EQ(field_minint(80), -2147483647 - 1);
+
+    EXPECT_DOUBLE_EQ(field_minflt(8, 2), -9999.99);
+    EXPECT_DOUBLE_EQ(field_maxflt(8, 2), 99999.99);
+    EXPECT_DOUBLE_EQ(field_minflt(4, 0), -999);
+    EXPECT_DOUBLE_EQ(field_maxflt(4, 0), 9999);
+    EXPECT_DOUBLE_EQ(field_minflt(4, 2), 0);        // w < p + 3
+    EXPECT_DOUBLE_EQ(field_maxflt(4, 2), 9.99);
+    EXPECT_DOUBLE_EQ(field_maxflt(3, 2), 0);        // w < p + 2
+    EXPECT_DOUBLE_EQ(field_minflt(5, 2), -9.99);
+    EXPECT_DOUBLE_EQ(field_maxflt(5, 1), 999.9);
+}
+
+// A record as fieldef allocates it, for getfspec alone.
+struct Rec {
+    explicit Rec(int width)
+    {
+        rec = static_cast<fld_t *>(calloc(1, sizeof(fld_t) + static_cast<size_t>(width) + 24));
+        rec->width = width;
+        list.first = list.last = rec;
+    }
+    ~Rec() { fldrelease(&list); }
+    fldlist_t list{};
+    fld_t *rec;
+};
+
+std::string ring(const fld_t *r)
+{
+    std::string out;
+    const choice_t *c = r->choices;
+    for (int i = 0; i < r->nchoice; i++, c = c->next) {
+        EXPECT_EQ(c->next->prev, c);
+        EXPECT_EQ(c->prev->next, c);
+        EXPECT_EQ(c->mark, 0);
+        out += (out.empty() ? "" : ",") + std::to_string(c->index) + ":" + c->text;
+    }
+    EXPECT_EQ(c, r->choices) << "the ring closes after nchoice nodes";
+    return out;
+}
+
+TEST(TemplateItems, GetfspecBuildsChoiceRings)
+{
+    struct Case {
+        const char *spec;   // getfspec starts at the bracket, just after "%"
+        int32_t lmin, lmax;
+        const char *ring;
+        int cur;            // index of curchoice: the last node
+        int type;           // after the closing bracket
+    };
+    const std::vector<Case> cases = {
+        {"%[No,yes]", 0, 0, "0:NO,1:YES", 1, F_CHOICE},
+        {"%[a,b,c]", 0, 5, "0:A,2:C", 2, F_CHOICE},
+        {"%[a,b,c]", 5, 0, "0:A,1:C", 1, F_CHOICE},
+        {"%[a,b,c]", 6, 0, "0:B,1:C", 1, F_CHOICE},
+        {"%[a,b,c]", 0, 6, "1:B,2:C", 2, F_CHOICE},
+        {"%[only]", 0, 0, "0:ONLY", 0, F_CHOICE},
+        {"%(red,Green)", 0, 0, "0:RED,1:GREEN", 1, F_OPEN},
+        {"%[a,b)", 0, 0, "0:A,1:B", 1, F_OPEN},
+        {"%(a,b]", 0, 0, "0:A,1:B", 1, F_CHOICE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.spec);
+        Rec r(10);
+        r.rec->lmin = c.lmin;
+        r.rec->lmax = c.lmax;
+        int mn = 0, mx = 0, code = -1;
+        const char *pos = getfspec(c.spec, c.spec + 1, r.rec, &mn, &mx, &code);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(*pos, c.spec[strlen(c.spec) - 1]);
+        EXPECT_EQ(ring(r.rec), c.ring);
+        ASSERT_NE(r.rec->curchoice, nullptr);
+        EXPECT_EQ(r.rec->curchoice, r.rec->choices->prev);
+        EXPECT_EQ(r.rec->curchoice->index, c.cur);
+        pos = getfspec(c.spec, pos, r.rec, &mn, &mx, &code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(*pos, '\0');
+        EXPECT_EQ(r.rec->type, c.type);
+        EXPECT_EQ(mn + mx, 0);
+    }
+}
+
+TEST(TemplateItems, GetfspecBoundsAndStepCodes)
+{
+    struct Case {
+        const char *spec;   // getfspec starts just after "%5"
+        int code;
+        const char *rest;
+        int mingiven, maxgiven;
+        int32_t lmin, lmax;
+        double dmin, dmax;
+    };
+    const std::vector<Case> cases = {
+        {"%5<100d", 1, "d", 0, 1, 0, 100, 0, 0},
+        {"%5>7d", 1, "d", 1, 0, 7, 0, 0, 0},
+        {"%5< 42 ,: d", 1, "d", 0, 1, 0, 42, 0, 0},
+        {"%5<100>5d", 1, ">5d", 0, 1, 0, 100, 0, 0},
+        {"%5<4294967295x", 1, "x", 0, 1, 0, -1, 0, 0},
+        {"%5<2147483647l", 1, "l", 0, 1, 0, 2147483647, 0, 0},
+        {"%5<3[a]", 1, "[a]", 0, 1, 0, 3, 0, 0},
+        {"%5<2.5f", 1, "f", 0, 1, 0, 0, 0, 2.5},
+        {"%5>1e3F", 1, "F", 1, 0, 0, 0, 1000, 0},
+        {"%5<12X", 1, "X", 0, 1, 0, 0, 0, 12},
+        {"%5>12X", 1, "X", 1, 0, 0, 0, 0, 0},        // no minimum for X
+        {"%5<3{x}", 1, "{x}", 0, 1, 0, 0, 0, 0},      // a bracket: no bound read
+        {"%5<$d", 4, "d", 0, 1, 0, 0, 0, 0},
+        {"%5>$d", 5, "d", 1, 0, 0, 0, 0, 0},
+        {"%5<$x", 4, "x", 0, 1, 0, 0, 0, 0},
+        {"%5<$[a]", 4, "[a]", 0, 1, 0, 0, 0, 0},
+        {"%5<$l", 6, "l", 0, 1, 0, 0, 0, 0},
+        {"%5>$l", 7, "l", 1, 0, 0, 0, 0, 0},
+        {"%5<$f", 8, "f", 0, 1, 0, 0, 0, 0},
+        {"%5>$f", 9, "f", 1, 0, 0, 0, 0, 0},
+        {"%5<$F", 10, "F", 0, 1, 0, 0, 0, 0},
+        {"%5>$F", 11, "F", 1, 0, 0, 0, 0, 0},
+        {"%5<$X", 2, "X", 0, 1, 0, 0, 0, 0},
+        {"%5<$Y", 2, "Y", 0, 1, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.spec);
+        Rec r(5);
+        int mn = 0, mx = 0, code = -1;
+        const char *pos = getfspec(c.spec, c.spec + 2, r.rec, &mn, &mx, &code);
+        EXPECT_EQ(code, c.code);
+        EXPECT_STREQ(pos, c.rest);
+        EXPECT_EQ(mn, c.mingiven);
+        EXPECT_EQ(mx, c.maxgiven);
+        EXPECT_EQ(r.rec->lmin, c.lmin);
+        EXPECT_EQ(r.rec->lmax, c.lmax);
+        EXPECT_DOUBLE_EQ(r.rec->dmin, c.dmin);
+        EXPECT_DOUBLE_EQ(r.rec->dmax, c.dmax);
+    }
+}
+
+TEST(TemplateItems, GetfspecTypeLetters)
+{
+    const std::vector<std::pair<char, int>> letters = {
+        {'s', F_STRING}, {'d', F_INT}, {'l', F_LONG}, {'f', F_FLOAT},
+        {'F', F_DOUBLE}, {'x', F_HEX},
+    };
+    for (auto [ch, type] : letters) {
+        Rec r(5);
+        char spec[] = {'%', '5', ch, 'z', '\0'};
+        int mn = 0, mx = 0, code = -1;
+        EXPECT_STREQ(getfspec(spec, spec + 2, r.rec, &mn, &mx, &code), "z");
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(r.rec->type, type);
+    }
+}
+
+TEST(TemplateItems, Argvalue)
+{
+    const char *p = "$d";
+    EXPECT_EQ(argvalue(&p), 1);
+    EXPECT_STREQ(p, "d");
+    EXPECT_EQ(argvalue(&p), 0);
+    EXPECT_STREQ(p, "d");
+}
+
+}  // namespace
