@@ -7,9 +7,9 @@
 // order of arrival. There is no timeout: a byte that begins some key string
 // waits for as many further bytes as are needed to decide.
 //
-// Input is read one byte per read() on descriptor 0. The wait for a byte is
-// the one place where SIGINT and SIGTERM get through (ppoll with a mask
-// that lets them in); the read itself then runs with them blocked again.
+// Input is read one byte per read() on descriptor 0. The wait for a byte and
+// its read are the one place where SIGINT and SIGTERM get through (ppoll
+// with a mask that lets them in, and the same mask around the read).
 // End of input or a read error ends the program with status -1 through the
 // exit path, which restores the terminal.
 #include "form.h"
@@ -75,7 +75,18 @@ int nextchar()
     for (;;) {
         wait_input();
         unsigned char b;
+        // The read lets the signals through as well: an interrupt typed
+        // after the wait flushes the input the wait saw, and a read with
+        // its signal blocked would then wait for the next key.
+        sigset_t open, work;
+        sigprocmask(SIG_SETMASK, nullptr, &open);
+        sigdelset(&open, SIGINT);
+        sigdelset(&open, SIGTERM);
+        sigprocmask(SIG_SETMASK, &open, &work);
         ssize_t n = read(STDIN_FILENO, &b, 1);
+        int err = errno;
+        sigprocmask(SIG_SETMASK, &work, nullptr);
+        errno = err;
         if (n == 1)
             return b;
         if (n == 0) {
