@@ -631,3 +631,48 @@ TEST(EntryProgram, NoFilterOutlivesTheProgram)
 }
 
 }  // namespace
+
+namespace {
+
+// Byte for byte on the marker terminal: once the form is done the screen is
+// cleared and the terminal restored (its settings back, so a newline goes out
+// as CR LF, then me, se, CS) before any message; the exit hook sends me, se,
+// CS once more at the end.
+TEST(EntryProgram, TerminalRestoredBeforeEveryMessage)
+{
+    struct Way {
+        const char *what;
+        std::string keys;
+        std::map<std::string, std::string> env;
+        int status;
+        std::string tail;     // everything from the last <CL> on
+    } ways[] = {
+        {"cancel", "5551234\t\x05", {}, 0, "<CL><ME><SE><CS>No fax sent.\r\n<ME><SE><CS>"},
+        {"submitted", "5551234\tdoc.txt\r", {}, 0, "<CL><ME><SE><CS><ME><SE><CS>"},
+        {"sendfax fails", "5551234\tdoc.txt\r", {{"SENDFAX_STATUS", "1"}}, 255,
+         "<CL><ME><SE><CS>fax not sent.\r\n<ME><SE><CS>"},
+        {"alias not found", "bob\tdoc.txt\r", {}, 255,
+         "<CL><ME><SE><CS><0;0>Phone number alias bob not found<ME><SE><CS>"},
+        {"filter fails", "5551234\tnope.txt\r", {}, 255,
+         "<CL><ME><SE><CS>sh: 1: cannot open nope.txt: No such file\r\nfax not sent.\r\n<ME><SE><CS>"},
+    };
+    for (const Way &w : ways) {
+        SCOPED_TRACE(w.what);
+        Plain t;
+        t.opt.term = "marker";
+        for (const auto &[k, v] : w.env)
+            t.opt.env[k] = v;
+        rig::Pty p(t.opt);
+        ASSERT_TRUE(p.wait_idle());
+        p.type(w.keys);
+        EXPECT_EQ(p.wait_exit(), w.status);
+        const std::string &raw = p.raw();
+        size_t cl = raw.rfind("<CL>");
+        ASSERT_NE(cl, std::string::npos);
+        EXPECT_EQ(raw.substr(cl), w.tail);
+        EXPECT_TRUE(p.settings_restored());
+        EXPECT_TRUE(fs::is_empty(t.tmpdir));
+    }
+}
+
+}  // namespace
