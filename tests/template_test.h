@@ -18,8 +18,8 @@ namespace tmpl {
 struct Run {
     int status = -1;
     std::string raw;       // every byte after initform's <CL>
-    std::string paint;     // what the scanner wrote: up to "<<END>>" (empty when absent)
-    bool ended = false;    // "<<END>>" was written: the scan returned
+    std::string paint;     // what the scanner wrote: up to the end mark (empty when absent)
+    bool ended = false;    // the driver's end mark was written: the scan returned
     std::string fields;    // the driver's field list dump ("" when none)
     std::string screen;
     std::vector<std::string> rows;
@@ -51,7 +51,7 @@ inline Run run(const std::vector<std::string> &words, const Setup &s = {})
     const std::string cl = s.term.rfind("marker", 0) == 0 ? "<CL>" : "";
     size_t at = cl.empty() ? std::string::npos : raw.find(cl);
     r.raw = at == std::string::npos ? raw : raw.substr(at + cl.size());
-    size_t end = r.raw.find("<<END>>");
+    size_t end = r.raw.find("\x1b]2;<<END>>");
     r.ended = end != std::string::npos;
     if (r.ended)
         r.paint = r.raw.substr(0, end);

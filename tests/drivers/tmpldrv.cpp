@@ -3,7 +3,8 @@
 //   tmpldrv [options] TEMPLATE [ARG ...]
 //
 // initform(0), then scan_form (or putform with edit 0 under -p) over
-// TEMPLATE with the arguments ARG, then "<<END>>" and a normal end. The
+// TEMPLATE with the arguments ARG, then ESC ] 2 ; <<END>> BEL (a window
+// title, not shown on the screen) and a normal end. The
 // field list is written to the file given with -o (one line per field, its
 // choices after it), with the scanner's final row, column and attribute.
 //
@@ -195,6 +196,15 @@ void dump(const char *path, const fldlist_t &list, int row, int col, int attr)
     fclose(f);
 }
 
+// The end of the scan, as a window-title string the screen does not show.
+void end_mark(const form_args &ap)
+{
+    printf("\x1b]2;<<END>>");
+    if (ap.pos != ap.n)
+        printf("<<%zu ARGUMENTS LEFT>>", ap.n - ap.pos);
+    printf("\a");
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -238,15 +248,16 @@ int main(int argc, char **argv)
         putformv(drawmode, 0, 0, tmpl, &ap);
     } else {
         scan_form(tmpl, drawmode, &attr, &row, &col, &list, &flags, &ap);
-        printf("<<END>>");
+        end_mark(ap);
         if (out)
             dump(out, list, row, col, attr);
         fldrelease(&list);
     }
     if (use_putform)
-        printf("<<END>>");
-    if (ap.pos != ap.n)
-        printf("<<%zu ARGUMENTS LEFT>>", ap.n - ap.pos);
+        end_mark(ap);
+    // Out while the terminal is still in form mode (the exit hook restores
+    // it before the stream is flushed at exit).
+    fflush(stdout);
     for (const Var &v : vars)
         free(v.p);
     return 0;
