@@ -1,0 +1,115 @@
+// test_form.h - what the form interaction tests share: starting formdrv on
+// the pty, reading back what the caller's variables received, and the key
+// strings of the two terminals the tests use.
+#ifndef TESTS_TEST_FORM_H
+#define TESTS_TEST_FORM_H
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rig/rig.h"
+
+namespace formtest {
+
+// Keys as both "ansi-site" (xterm, arrows rewritten to ESC [) and "marker"
+// decode them; home and the function keys differ and are given per terminal.
+constexpr const char *UP = "\x1b[A";
+constexpr const char *DOWN = "\x1b[B";
+constexpr const char *RIGHT = "\x1b[C";
+constexpr const char *LEFT = "\x1b[D";
+constexpr const char *CTRL_E = "\x05";
+constexpr const char *CTRL_U = "\x15";
+
+struct TermKeys {
+    const char *home, *f1, *f2, *f3, *f4, *pgup, *pgdn;
+};
+constexpr TermKeys XTERM_KEYS = {"\x1bOH", "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[5~", "\x1b[6~"};
+constexpr TermKeys MARKER_KEYS = {"\x1b[H", "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[5~", "\x1b[6~"};
+constexpr const char *MARKER_CLEAR = "\x1b[G";
+constexpr const char *MARKER_HELP = "\x1b[28~";
+
+// The banner texts as the user sees them.
+constexpr const char *BANNER_ESC =
+    "CR-Accept  ^E-Cancel  HOME  ^U-Clear  Arrows/TAB/BS|Cursor/Next/Prev";
+constexpr const char *BANNER_NOESC = "CR-Accept  ^U-Clear  Arrows/TAB/BS|Cursor/Next/Prev";
+
+inline rig::Options drv(std::vector<std::string> args, const std::string &term = "ansi-site",
+                        std::map<std::string, std::string> env = {})
+{
+    rig::Options o;
+    o.argv = {"formdrv"};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.term = term;
+    o.env = std::move(env);
+    return o;
+}
+
+// What the driver recorded: "round=N", "result=R" and one line per
+// variable, appended after every putform call.
+inline std::string out_of(const rig::Pty &p)
+{
+    std::ifstream f(p.cwd() + "/out");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// The record of one round as out_of() returns it.
+inline std::string rec(int result, const std::vector<std::string> &vars, int round = 1)
+{
+    std::string s = "round=" + std::to_string(round) + "\nresult=" + std::to_string(result) + "\n";
+    for (const std::string &v : vars)
+        s += v + "\n";
+    return s;
+}
+
+// "s=[text] len" as the driver writes a char array.
+inline std::string str(const std::string &text)
+{
+    return "s=[" + text + "] " + std::to_string(text.size());
+}
+
+// Starts the driver and waits until the form waits for its first key.
+inline bool ready(rig::Pty &p)
+{
+    return p.wait_idle();
+}
+
+// Types keys into a form and waits until it waits again (or has ended).
+inline bool keys(rig::Pty &p, const std::string &k)
+{
+    p.type(k);
+    return p.wait_idle();
+}
+
+// Runs a form to its end: starts it, types `k` once it waits (no keys: a
+// form that ends by itself) and waits for the exit; the record of what the
+// variables received.
+inline std::string run(const rig::Options &o, const std::string &k)
+{
+    rig::Pty p(o);
+    if (!k.empty()) {
+        EXPECT_TRUE(ready(p)) << p.screen();
+        p.type(k);
+    }
+    int st = p.wait_exit();
+    EXPECT_EQ(st, 0) << p.screen();
+    return out_of(p);
+}
+
+inline size_t count(const std::string &s, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+        n++;
+    return n;
+}
+
+}  // namespace formtest
+
+#endif

@@ -1,0 +1,353 @@
+// The field editor on a pseudo-terminal: the key table (typing, BS, DEL,
+// ^U, TAB, the arrows, ignored keys), the characters each field type
+// refuses and their messages, hidden fields, the leaving check, the final
+// check on accept (the first failing field gets the cursor), the exact
+// output of each key on "marker" (attributes off while waiting, messages
+// in normal video), one write per key, and a form with every kind.
+#include "test_form.h"
+
+#include <fstream>
+#include <regex>
+#include <sys/stat.h>
+
+using namespace formtest;
+
+namespace {
+
+// Two text fields of width 5 on screen rows 2 and 3 (0-based), columns 0-4.
+const std::string TWO = "@3;1;%5s@4;1;%5s";
+
+struct KeyCase {
+    const char *what;
+    std::string keys;
+    std::string row2, row3;   // the screen, trailing blanks removed
+    int cur_row, cur_col;     // 0-based
+    std::string s1, s2;       // what CR then stores
+};
+
+TEST(FormEditor, KeyTableOnTextFields)
+{
+    const std::string ignored = std::string(XTERM_KEYS.f1) + XTERM_KEYS.f2 + XTERM_KEYS.f3 +
+                                XTERM_KEYS.f4 + XTERM_KEYS.pgup + XTERM_KEYS.pgdn +
+                                "\x01\x02\x06\x0b\x0e\x1bx";
+    const std::vector<KeyCase> cases = {
+        {"typing", "abc", "abc", "", 2, 3, "abc  ", "     "},
+        {"the last cell is replaced, the cursor stays on it", "abcdefg", "abcdg", "", 2, 4, "abcdg", "     "},
+        {"BS on a filled last cell erases it in place", "abcdef\b", "abcd", "", 2, 4, "abcd ", "     "},
+        {"a second BS moves left and erases", "abcdef\b\b", "abc", "", 2, 3, "abc  ", "     "},
+        {"BS on the first cell changes nothing", "\bx", "x", "", 2, 1, "x    ", "     "},
+        {"DEL is BS", "ab\x7f", "a", "", 2, 1, "a    ", "     "},
+        {"BS never shifts the cells to its right", std::string("ab") + LEFT + "\b", " b", "", 2, 0, "b    ", "     "},
+        {"left arrow, then overtype", std::string("abc") + LEFT + LEFT + "x", "axc", "", 2, 2, "axc  ", "     "},
+        {"^U clears the field", std::string("abc") + CTRL_U + "xy", "xy", "", 2, 2, "xy   ", "     "},
+        {"right arrow over blank cells", std::string("ab") + RIGHT + RIGHT + "z", "ab  z", "", 2, 4, "ab  z", "     "},
+        {"down arrow: next field", std::string(DOWN) + "q", "", "q", 3, 1, "     ", "q    "},
+        {"up arrow from the first field wraps to the last", std::string(UP) + "q", "", "q", 3, 1, "     ", "q    "},
+        {"TAB moves on and wraps", "\tq\tw", "w", "q", 2, 1, "w    ", "q    "},
+        {"left arrow on the first cell: previous field", std::string(LEFT) + "r", "", "r", 3, 1, "     ", "r    "},
+        {"right arrow on the last cell: next field", std::string("abcde") + RIGHT + "k", "abcde", "k", 3, 1, "abcde", "k    "},
+        {"function keys, page keys, control bytes and a lone ESC are ignored", ignored, "x", "", 2, 1, "x    ", "     "},
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::Pty p(drv({TWO, "s=6:", "s=6:"}));
+        ASSERT_TRUE(ready(p));
+        ASSERT_TRUE(keys(p, c.keys));
+        EXPECT_EQ(p.row(2), c.row2);
+        EXPECT_EQ(p.row(3), c.row3);
+        EXPECT_EQ(p.cursor_row(), c.cur_row);
+        EXPECT_EQ(p.cursor_col(), c.cur_col);
+        EXPECT_EQ(p.row(0), "");
+        p.type("\r");
+        EXPECT_EQ(p.wait_exit(), 0);
+        EXPECT_EQ(out_of(p), rec(0, {str(c.s1), str(c.s2)}));
+    }
+}
+
+TEST(FormEditor, BellOnBackspaceAtTheFirstCell)
+{
+    rig::Pty p(drv({TWO, "s=6:", "s=6:"}, "marker"));
+    ASSERT_TRUE(ready(p));
+    size_t mark = p.raw_mark();
+    ASSERT_TRUE(keys(p, "\b"));
+    EXPECT_EQ(p.raw_since(mark), "\a");
+    mark = p.raw_mark();
+    ASSERT_TRUE(keys(p, "\x7f"));
+    EXPECT_EQ(p.raw_since(mark), "\a");
+}
+
+struct TypeCase {
+    const char *what;
+    std::string tmpl, var, keys;
+    std::string row2;       // the field's text on screen
+    std::string message;    // row 0
+    int cur_col;
+};
+
+TEST(FormEditor, EachTypeAcceptsItsCharactersAndRefusesTheRest)
+{
+    const std::string integer = "Illegal character - Integer field!!";
+    const std::string real = "Illegal character - Real number field!!";
+    const std::vector<TypeCase> cases = {
+        {"text takes every printable character", "@3;1;%8s", "s=9:", "~!@ #az", "~!@ #az", "", 7},
+        {"int takes digits, signs and blanks anywhere", "@3;1;%8d", "d=0", "1-+ 2", "1-+ 2", "", 5},
+        {"int refuses a letter, cursor back where it was", "@3;1;%8d", "d=0", "12a", "12", integer, 2},
+        {"int refuses a point", "@3;1;%8d", "d=0", "1.", "1", integer, 1},
+        {"long refuses a letter", "@3;1;%8l", "l=0", "x", "", integer, 0},
+        {"float takes the point", "@3;1;%8.2f", "f=0", "-1.5", "-1.5", "", 4},
+        {"float refuses an exponent", "@3;1;%8.2f", "f=0", "1e", "1", real, 1},
+        {"double refuses a letter", "@3;1;%8.2F", "F=0", "a", "", real, 0},
+        {"hex takes a-f and A-F as typed", "@3;1;%8x", "u=0", "aF09", "aF09", "", 4},
+        {"hex refuses g", "@3;1;%8x", "u=0", "g", "", "Illegal character - Hexidecimal field!!", 0},
+        {"hex refuses a sign", "@3;1;%8x", "u=0", "1-", "1", "Illegal character - Hexidecimal field!!", 1},
+    };
+    for (const TypeCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::Pty p(drv({c.tmpl, c.var}));
+        ASSERT_TRUE(ready(p));
+        ASSERT_TRUE(keys(p, c.keys));
+        EXPECT_EQ(p.row(2), c.row2);
+        EXPECT_EQ(p.row(0), c.message);
+        EXPECT_EQ(p.cursor_row(), 2);
+        EXPECT_EQ(p.cursor_col(), c.cur_col);
+    }
+}
+
+TEST(FormEditor, HexStoresLowerCaseAsTyped)
+{
+    EXPECT_EQ(run(drv({"@3;1;%8x", "u=0"}), "ab\r"), rec(0, {"u=171"}));
+}
+
+TEST(FormEditor, HiddenFieldStoresWithoutShowingOrMovingTheCursor)
+{
+    rig::Pty p(drv({"@3;1;%?5s@4;1;%5s", "s=6:", "s=6:"}));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, "abc"));
+    EXPECT_EQ(p.row(2), "");
+    EXPECT_EQ(p.cursor_col(), 0);
+    ASSERT_TRUE(keys(p, RIGHT));      // the arrows still move the screen cursor
+    EXPECT_EQ(p.cursor_col(), 1);
+    ASSERT_TRUE(keys(p, LEFT));
+    EXPECT_EQ(p.cursor_col(), 0);
+    p.type("\r");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(out_of(p), rec(0, {str("abc  "), str("     ")}));
+}
+
+TEST(FormEditor, ClearShowsFillAndStoresBlanks)
+{
+    // Reverse video on a terminal without it: the fill character is '_'.
+    rig::Pty p(drv({"@3;1;^R%5s~R", "s=6:"}, "marker-noattr"));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, "abc"));
+    size_t mark = p.raw_mark();
+    ASSERT_TRUE(keys(p, CTRL_U));
+    EXPECT_EQ(p.raw_since(mark), "<2;0>_____<2;0>");
+    mark = p.raw_mark();
+    ASSERT_TRUE(keys(p, "a\b"));
+    EXPECT_EQ(p.raw_since(mark), "a\b_\b");
+    p.type("\r");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(out_of(p), rec(0, {str("     ")}));
+}
+
+TEST(FormEditor, LeavingAFieldChecksItAndKeepsTheCursorThere)
+{
+    struct Case {
+        const char *what;
+        std::string keys, message;
+    };
+    std::string left5;
+    for (int i = 0; i < 5; i++)
+        left5 += LEFT;
+    const std::vector<Case> cases = {
+        {"illegal character, down arrow", std::string("1-2") + DOWN, "Illegal character - Integer field!!"},
+        {"illegal character, up arrow", std::string("1-2") + UP, "Illegal character - Integer field!!"},
+        {"embedded blank, TAB", "1 2\t", "Field can not have embedded blanks"},
+        {"out of range, right arrow off the end", std::string("99999") + RIGHT, "Value must be at most 9999"},
+        {"out of range, left arrow off the start", "99999" + left5, "Value must be at most 9999"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::Pty p(drv({"@3;1;%5<9999d@4;1;%5d", "d=0", "d=0"}));
+        ASSERT_TRUE(ready(p));
+        ASSERT_TRUE(keys(p, c.keys));
+        EXPECT_EQ(p.row(0), c.message);
+        EXPECT_EQ(p.cursor_row(), 2);
+        EXPECT_EQ(p.cursor_col(), 0);
+        // Still in the first field: typing goes there.
+        p.type(std::string(CTRL_U) + "5" + DOWN + "6\r");
+        EXPECT_EQ(p.wait_exit(), 0);
+        EXPECT_EQ(out_of(p), rec(0, {"d=5", "d=6"}));
+    }
+}
+
+TEST(FormEditor, AcceptPutsTheCursorOnTheFirstFailingField)
+{
+    rig::Pty p(drv({"@3;1;%!5s@4;1;%5d@5;1;%5d", "s=6:", "d=1", "d=2"}));
+    ASSERT_TRUE(ready(p));
+    // Edit the third field with a bad value; the first, required, is blank.
+    ASSERT_TRUE(keys(p, std::string(UP) + "1-2\r"));
+    EXPECT_EQ(p.row(0), "Field can not be blank!!");
+    EXPECT_EQ(p.cursor_row(), 2);
+    EXPECT_EQ(p.cursor_col(), 0);
+    // The cursor is really in the first field now.
+    ASSERT_TRUE(keys(p, "x\r"));
+    EXPECT_EQ(p.row(0), "Illegal character - Integer field!!");
+    EXPECT_EQ(p.cursor_row(), 4);
+    EXPECT_EQ(p.cursor_col(), 0);
+    p.type(std::string(CTRL_U) + "5\r");
+    EXPECT_EQ(p.wait_exit(), 0);
+    // The blank optional int gets the no-value marker.
+    EXPECT_EQ(out_of(p), rec(0, {str("x    "), "d=-2147483648", "d=5"}));
+}
+
+TEST(FormEditor, AcceptBlanksAFailingListField)
+{
+    // YES, then the S erased in place: "YE" is no item.
+    rig::Pty p(drv({"@3;1;%*[no,yes]", "d=1"}));
+    ASSERT_TRUE(ready(p));
+    EXPECT_EQ(p.row(2), "[YES]");
+    ASSERT_TRUE(keys(p, std::string(RIGHT) + RIGHT + "\b\r"));
+    EXPECT_EQ(p.row(0), "Valid choices: NO, YES");
+    EXPECT_EQ(p.row(2), "[   ]");
+    EXPECT_EQ(p.cursor_col(), 1);
+    p.type("n\r");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(out_of(p), rec(0, {"d=0"}));
+}
+
+struct ChunkCase {
+    const char *what;
+    std::string keys;
+    std::string bytes;   // the output of that key, exactly
+};
+
+// On "marker", every key's output, in order. Both fields are in reverse
+// video: each key starts with <MR> (the field's attributes back on after the
+// wait) and ends with <ME> (off while the terminal waits); messages are
+// written between <ME> and <MR>.
+TEST(FormEditor, ExactOutputOfEachKey)
+{
+    const std::string bad = "<ME><0;0>Illegal character - Integer field!!\a<MR>";
+    const std::vector<ChunkCase> steps = {
+        {"a character", "a", "<MR>a<ME>"},
+        {"^U", CTRL_U, "<MR><2;0>   <2;0><ME>"},
+        {"down arrow", DOWN, "<MR><3;0><ME>"},
+        {"a refused character", "x", "<MR>" + bad + "<3;0><ME>"},
+        {"1", "1", "<MR>1<ME>"},
+        {"-", "-", "<MR>-<ME>"},
+        {"2 on the last cell", "2", "<MR>2\b<ME>"},
+        {"left arrow inside", LEFT, "<MR>\b<ME>"},
+        {"right arrow", RIGHT, "<MR><ND><ME>"},
+        {"up arrow: the check fails at cell 1", UP, "<MR>" + bad + "<3;1><3;0><ME>"},
+        {"accept: the first failing field", "\r", "<MR>" + bad + "<3;1><3;0><ME>"},
+        {"function key", MARKER_KEYS.f1, "<MR><ME>"},
+        {"clear key", MARKER_CLEAR, "<MR><ME>"},
+        {"help key", MARKER_HELP, "<MR><ME>"},
+        {"right arrow", RIGHT, "<MR><ND><ME>"},
+        {"BS erases the cell before the cursor", "\b", "<MR>\b \b<ME>"},
+    };
+    rig::Pty p(drv({"@3;1;^R%3s~R@4;1;^R%3d~R", "s=4:", "d=0"}, "marker"));
+    ASSERT_TRUE(ready(p));
+    for (const ChunkCase &c : steps) {
+        SCOPED_TRACE(c.what);
+        size_t mark = p.raw_mark();
+        ASSERT_TRUE(keys(p, c.keys));
+        EXPECT_EQ(p.raw_since(mark), c.bytes);
+    }
+}
+
+// strace shows the driver's reads of the keyboard and writes to the screen:
+// between two reads there is at most one write, so each key's output is
+// one write (multi-byte keys are several reads).
+TEST(FormEditor, OneWritePerKey)
+{
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed";
+    // LeakSanitizer cannot work under a tracer; the other tests check leaks.
+    rig::Options o = drv({}, "marker", {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    std::string log = "trace.txt";
+    o.argv = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=read,write", "-o", log,
+              rig::bin_dir() + "/formdrv", "@3;1;^R%5s~R@4;1;%5d@5;1;%[no,yes]", "s=6:", "d=0", "d=0"};
+    rig::Pty p(o);
+    ASSERT_TRUE(ready(p));
+    for (const std::string &k : {std::string("ab"), std::string(DOWN), std::string("x"), std::string("1 2"),
+                                 std::string(DOWN), std::string(CTRL_U), std::string(DOWN), std::string("y"),
+                                 std::string(" "), std::string("q"), std::string("\r"), std::string(LEFT)})
+        ASSERT_TRUE(keys(p, k));
+    p.type(CTRL_E);
+    ASSERT_EQ(p.wait_exit(), 0);
+
+    std::ifstream f(p.cwd() + "/" + log);
+    ASSERT_TRUE(f.good()) << "no trace";
+    std::string line;
+    int reads = 0, writes_since_read = 0, worst = 0;
+    std::vector<std::string> events;
+    while (std::getline(f, line)) {
+        if (line.find("read(0,") != std::string::npos) {
+            if (line.find("= 1") == std::string::npos)
+                continue;
+            reads++;
+            worst = std::max(worst, reads > 1 ? writes_since_read : 0);
+            writes_since_read = 0;
+        } else if (line.find("write(1,") != std::string::npos) {
+            writes_since_read++;
+        }
+    }
+    EXPECT_GE(reads, 20);
+    EXPECT_LE(worst, 1);
+}
+
+// One field of every kind, as a program passes its variables to putform.
+TEST(FormEditor, EveryKindOfField)
+{
+    // The directory list offers the names ending in .ps of a directory.
+    char tmpl[] = "/tmp/formdir.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    for (const char *n : {"report.ps", "notes.ps", "other.txt"})
+        std::ofstream(dir + "/" + n) << "x";
+
+    rig::Pty p(drv({"kinds"}, "ansi-site", {{"FORMDIR", dir}}));
+    ASSERT_TRUE(ready(p));
+    EXPECT_EQ(p.row(2), "Str hello");
+    EXPECT_EQ(p.row(3), "Int 42");
+    EXPECT_EQ(p.row(4), "Lng 123456");
+    EXPECT_EQ(p.row(5), "Flt 3.14");
+    EXPECT_EQ(p.row(6), "Dbl 2.500");
+    EXPECT_EQ(p.row(7), "Hex       FF");
+    EXPECT_EQ(p.row(8), "Cho [YES]");
+    EXPECT_EQ(p.row(11), "Hid");
+    EXPECT_EQ(p.row(12), "Req");
+    // The required int at the end is blank: accept refuses it.
+    ASSERT_TRUE(keys(p, "\r"));
+    EXPECT_EQ(p.row(0), "Field can not be blank!!");
+    EXPECT_EQ(p.cursor_row(), 12);
+    EXPECT_EQ(p.cursor_col(), 4);
+    // Fill it, then go round once: every field from the first.
+    std::string k = "77\t";                       // Req, then TAB wraps to Str
+    k += std::string(CTRL_U) + "world\t";         // Str
+    k += std::string(CTRL_U) + "-17\t";           // Int
+    k += std::string(CTRL_U) + "+99\t";           // Lng
+    k += std::string(CTRL_U) + "-.5\t";           // Flt
+    k += std::string(CTRL_U) + "1.25\t";          // Dbl
+    k += std::string(CTRL_U) + "beef\t";          // Hex
+    k += "n\t";                                   // Cho: NO
+    k += "r\t";                                   // Dir: report
+    k += "ban\t";                                 // Opn: BANANA
+    k += "secret";                                // Hid
+    ASSERT_TRUE(keys(p, k));
+    EXPECT_EQ(p.row(11), "Hid");
+    EXPECT_EQ(p.row(9), "Dir [report]");
+    EXPECT_EQ(p.row(10), "Opn [BANANA    ]");
+    p.type("\r");
+    ASSERT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(out_of(p), "result=0\ns=[world     ]\nd=-17\nl=99\nf=-0.5\nF=1.25\nx=beef\nc=0\n"
+                         "dir=[report.ps]\no=[BANANA]\nh=[secret]\nr=77\n");
+    for (const char *n : {"report.ps", "notes.ps", "other.txt"})
+        unlink((dir + "/" + n).c_str());
+    rmdir(dir.c_str());
+}
+
+}  // namespace

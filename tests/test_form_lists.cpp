@@ -1,0 +1,329 @@
+// List fields on a pseudo-terminal: the type-ahead selection of choice,
+// open and directory lists (unique and several matches, the space bar
+// stepping through the ring, free text, case rules), the valid-choices
+// message and its cut, and the bounds: a list without items, prefixes
+// longer than 62 bytes, the append position near the end of the text,
+// items too long for the message, names with control bytes.
+#include "test_form.h"
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace formtest;
+
+namespace {
+
+// A directory of the test's own with the given names, removed at the end.
+class TempDir {
+public:
+    explicit TempDir(const std::vector<std::string> &names)
+    {
+        char tmpl[] = "/tmp/formlist.XXXXXX";
+        if (mkdtemp(tmpl))
+            path_ = tmpl;
+        for (const std::string &n : names) {
+            std::ofstream(path_ + "/" + n) << "x";
+            names_.push_back(n);
+        }
+    }
+    ~TempDir()
+    {
+        for (const std::string &n : names_)
+            unlink((path_ + "/" + n).c_str());
+        rmdir(path_.c_str());
+    }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+    std::vector<std::string> names_;
+};
+
+struct Step {
+    std::string keys;
+    std::string row;     // screen row 2
+    int col;             // cursor column, 0-based ('[' is column 0)
+    std::string status;  // row 0
+};
+
+void steps(rig::Pty &p, const std::vector<Step> &ss)
+{
+    for (size_t i = 0; i < ss.size(); i++) {
+        const Step &s = ss[i];
+        SCOPED_TRACE("step " + std::to_string(i) + ": " + s.keys);
+        ASSERT_TRUE(keys(p, s.keys));
+        EXPECT_EQ(p.row(2), s.row);
+        EXPECT_EQ(p.cursor_row(), 2);
+        EXPECT_EQ(p.cursor_col(), s.col);
+        EXPECT_EQ(p.row(0), s.status);
+    }
+}
+
+std::string finish(rig::Pty &p, const std::string &k = "\r")
+{
+    p.type(k);
+    EXPECT_EQ(p.wait_exit(), 0);
+    return out_of(p);
+}
+
+TEST(FormLists, ChoiceUniqueMatchShowsTheItemNoMatchListsTheChoices)
+{
+    rig::Pty p(drv({"@3;1;%*[no,yes]", "d=0"}));
+    ASSERT_TRUE(ready(p));
+    EXPECT_EQ(p.row(2), "[NO ]");
+    steps(p, {
+        {"y", "[YES]", 1, ""},
+        {"e", "[   ]", 1, "Valid choices: NO, YES"},   // a new prefix: E
+        {"N", "[NO ]", 1, "Valid choices: NO, YES"},
+    });
+    EXPECT_EQ(finish(p), rec(0, {"d=0"}));
+}
+
+TEST(FormLists, ChoiceSeveralMatchesEnterTheTypedCharacters)
+{
+    rig::Pty p(drv({"@3;1;%*[apple,apricot,banana]", "d=0"}));
+    ASSERT_TRUE(ready(p));
+    EXPECT_EQ(p.row(2), "[APPLE  ]");
+    steps(p, {
+        {"a", "[A      ]", 2, ""},
+        {"p", "[AP     ]", 3, ""},
+        {"r", "[APRICOT]", 1, ""},
+    });
+    EXPECT_EQ(finish(p), rec(0, {"d=1"}));
+}
+
+TEST(FormLists, ChoiceAfterTheBellDoesNotStartANewPrefix)
+{
+    // BS on the first cell rings the bell and marks the text as edited, so
+    // the next character is added to it instead of blanking the field.
+    rig::Pty p(drv({"@3;1;%*[apple,apricot]", "d=0"}));
+    ASSERT_TRUE(ready(p));
+    steps(p, {
+        {"\b", "[APPLE  ]", 1, ""},
+        {"a", "[APPLE  ]", 2, ""},
+    });
+}
+
+TEST(FormLists, OpenListTypeAheadThenFreeText)
+{
+    rig::Pty p(drv({"@3;1;%7(apple,apricot,banana)", "s=8:"}));
+    ASSERT_TRUE(ready(p));
+    EXPECT_EQ(p.row(2), "[APPLE  ]");
+    steps(p, {
+        {"a", "[A      ]", 2, ""},
+        {"p", "[AP     ]", 3, ""},
+        {"r", "[APRICOT]", 4, ""},   // just after the typed prefix
+        {"x", "[APRX   ]", 5, ""},   // the rest of the word blanked
+    });
+    EXPECT_EQ(finish(p), rec(0, {str("APRX")}));
+}
+
+TEST(FormLists, OpenListSpaceStepsOnABlankCellAndSplitsAWord)
+{
+    rig::Pty p(drv({"@3;1;%7(apple,apricot,banana)", "s=8:"}));
+    ASSERT_TRUE(ready(p));
+    steps(p, {
+        {" ", "[APRICOT]", 1, ""},   // first cell: the next item
+        {" ", "[BANANA ]", 1, ""},
+        {" ", "[APPLE  ]", 1, ""},   // round again
+        {"q", "[Q      ]", 2, ""},   // free text
+        {"rs", "[QRS    ]", 4, ""},
+        {std::string(LEFT) + LEFT + " ", "[Q      ]", 3, ""},   // inside a word: the rest blanked
+        {" ", "[APRICOT]", 1, ""},   // on a blank cell: the next item again
+    });
+    EXPECT_EQ(finish(p), rec(0, {str("APRICOT")}));
+}
+
+TEST(FormLists, SpaceStepsThroughTheRingAndRemembersItsPlace)
+{
+    rig::Pty p(drv({"@3;1;%[a,b,c]@4;1;%3s", "d=9", "s=4:"}));
+    ASSERT_TRUE(ready(p));
+    steps(p, {
+        {" ", "[B]", 1, ""},
+        {" ", "[C]", 1, ""},
+        {" ", "[A]", 1, ""},
+        {" ", "[B]", 1, ""},
+        {std::string(DOWN) + UP + " ", "[C]", 1, ""},
+    });
+    EXPECT_EQ(finish(p), rec(0, {"d=2", str("   ")}));
+}
+
+TEST(FormLists, OneItemListShowsItsItemAgain)
+{
+    rig::Pty p(drv({"@3;1;%[only]", "d=9"}));
+    ASSERT_TRUE(ready(p));
+    steps(p, {
+        {"x", "[    ]", 1, "Valid choices: ONLY"},
+        {" ", "[ONLY]", 1, "Valid choices: ONLY"},
+        {" ", "[ONLY]", 1, "Valid choices: ONLY"},
+    });
+    EXPECT_EQ(finish(p), rec(0, {"d=0"}));
+}
+
+TEST(FormLists, LeavingAListFieldIsNotChecked)
+{
+    // "YE" is no item, but only the accept looks at lists.
+    rig::Pty p(drv({"@3;1;%*[no,yes]@4;1;%3s", "d=1", "s=4:"}));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, std::string(RIGHT) + RIGHT + "\b"));
+    EXPECT_EQ(p.row(2), "[YE ]");
+    ASSERT_TRUE(keys(p, DOWN));
+    EXPECT_EQ(p.row(0), "");
+    EXPECT_EQ(p.cursor_row(), 3);
+    ASSERT_TRUE(keys(p, "\r"));
+    EXPECT_EQ(p.row(0), "Valid choices: NO, YES");
+    EXPECT_EQ(p.row(2), "[   ]");
+    EXPECT_EQ(p.cursor_row(), 2);
+    EXPECT_EQ(p.cursor_col(), 1);
+    EXPECT_EQ(finish(p, "y\r"), rec(0, {"d=1", str("   ")}));
+}
+
+TEST(FormLists, DirectoryListMatchesCaseAndStoresTheSuffix)
+{
+    TempDir d({"Report.ps", "readme.ps", "other.txt"});
+    std::map<std::string, std::string> env = {{"FORMDIR", d.path()}};
+    {
+        rig::Pty p(drv({"@3;1;%{$FORMDIR/*.ps}", "s=10:"}, "ansi-site", env));
+        ASSERT_TRUE(ready(p));
+        steps(p, {
+            {"r", "[readme]", 2, ""},
+            {std::string(CTRL_U) + "R", "[Report]", 2, ""},
+        });
+        ASSERT_TRUE(keys(p, "x"));
+        EXPECT_EQ(p.row(2), "[      ]");
+        EXPECT_EQ(p.cursor_col(), 1);
+        // The names come in the directory's order.
+        const std::string r0 = p.row(0);
+        EXPECT_TRUE(r0 == "Valid choices: Report, readme" || r0 == "Valid choices: readme, Report") << r0;
+        EXPECT_EQ(finish(p, "R\r"), rec(0, {str("Report.ps")}));
+    }
+    {
+        // A blank directory field is refused as blank, not as no item.
+        rig::Pty p(drv({"@3;1;%{$FORMDIR/*.ps}", "s=10:"}, "ansi-site", env));
+        ASSERT_TRUE(ready(p));
+        ASSERT_TRUE(keys(p, std::string(CTRL_U) + "\r"));
+        EXPECT_EQ(p.row(0), "Field can not be blank!!");
+        // The check stored the blank field's width in blanks before it refused it.
+        EXPECT_EQ(finish(p, CTRL_E), rec(-1, {str("      ")}));
+    }
+}
+
+TEST(FormLists, ValidChoicesStopOnceTheTotalPassesOneHundredThirtyNine)
+{
+    // Items of 30, 30, 30, 30, 9, 5, 5 characters: lengths plus 2 reach 139
+    // after the fifth (not past it), 146 after the sixth, so six are shown.
+    std::vector<std::string> items = {std::string(30, 'a'), std::string(30, 'b'), std::string(30, 'c'),
+                                      std::string(30, 'd'), std::string(9, 'e'), std::string(5, 'f'),
+                                      std::string(5, 'g')};
+    std::string tmpl = "@3;1;%[";
+    std::string shown;
+    for (size_t i = 0; i < items.size(); i++) {
+        tmpl += (i ? "," : "") + items[i];
+        std::string up = items[i];
+        for (char &ch : up)
+            ch = static_cast<char>(toupper(ch));
+        if (i < 6)
+            shown += (i ? ", " : "") + up;
+    }
+    tmpl += "]";
+    rig::Pty p(drv({tmpl, "d=0"}, "marker"));
+    ASSERT_TRUE(ready(p));
+    size_t mark = p.raw_mark();
+    ASSERT_TRUE(keys(p, "z"));
+    EXPECT_EQ(p.raw_since(mark), "<0;0>Valid choices: " + shown + "\a<2;1>" + std::string(30, ' ') + "<2;1>");
+}
+
+TEST(FormLists, ValidChoicesCutAnItemTooLongForTheMessage)
+{
+    // 512 bytes of list text hold the first item, ", " and 506 bytes of the
+    // second (its end and the bell); the rest is cut.
+    rig::Pty p(drv({"badlist", "5", "1", "700", "3"}, "marker"));
+    ASSERT_TRUE(ready(p));
+    EXPECT_NE(p.raw().find("<0;0>Valid choices: A, " + std::string(506, 'B') + "\a<2;1>     <2;1>"),
+              std::string::npos)
+        << p.raw();
+    EXPECT_EQ(out_of(p), "buf=[     ]\nlisted=0\n");
+    p.type("q");
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
+TEST(FormLists, DirectoryListWithoutItems)
+{
+    // No name matches: the field has no cells; every key typed into it shows
+    // an empty list of choices with the bell, and the accept reports it blank.
+    TempDir d({"a.txt"});
+    rig::Pty p(drv({"@3;1;%{$FORMDIR/*.ps}@4;1;%3s", "s=4:", "s=4:"}, "marker", {{"FORMDIR", d.path()}}));
+    ASSERT_TRUE(ready(p));
+    EXPECT_NE(p.raw().find("<0;0>Empty directory list: " + d.path()), std::string::npos);
+    for (const char *k : {"a", " "}) {
+        SCOPED_TRACE(k);
+        size_t mark = p.raw_mark();
+        ASSERT_TRUE(keys(p, k));
+        EXPECT_EQ(p.raw_since(mark), "<0;0>Valid choices: \a<2;1><2;1>");
+    }
+    size_t mark = p.raw_mark();
+    ASSERT_TRUE(keys(p, "\b"));
+    EXPECT_EQ(p.raw_since(mark), "\a");
+    ASSERT_TRUE(keys(p, "\r"));
+    EXPECT_NE(p.raw_since(mark).find("Field can not be blank!!\a<2;1>"), std::string::npos);
+    // The other field is still reachable.
+    ASSERT_TRUE(keys(p, std::string(DOWN) + "ok"));
+    EXPECT_EQ(finish(p, CTRL_E), rec(-1, {str(""), str("")}));
+}
+
+TEST(FormLists, PrefixLongerThanSixtyTwoBytesIsMatchedWhole)
+{
+    // Two items sharing their first 70 characters: only the 71st tells them
+    // apart, so the whole typed prefix must take part in the match (a choice
+    // list refuses what matches no item).
+    const std::string common(70, 'a');
+    rig::Pty p(drv({"@3;1;%[" + common + "x," + common + "y]", "d=9"}));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, common));
+    EXPECT_EQ(p.row(2), "[" + std::string(70, 'A') + " ]");
+    EXPECT_EQ(p.cursor_col(), 71);
+    ASSERT_TRUE(keys(p, "y"));
+    EXPECT_EQ(p.row(2), "[" + std::string(70, 'A') + "Y]");
+    EXPECT_EQ(p.cursor_col(), 1);
+    EXPECT_EQ(p.row(0), "");
+    EXPECT_EQ(finish(p), rec(0, {"d=1"}));
+}
+
+TEST(FormLists, RetypingOnTheFirstCellStaysInsideTheText)
+{
+    // Each "a" after a blank first cell would move the append position one
+    // byte further past the field's end; it stays inside the field, so the
+    // sanitizer build sees no write past the record.
+    std::string k = CTRL_U;
+    for (int i = 0; i < 40; i++)
+        k += "a\b";
+    rig::Pty p(drv({"@3;1;%5(aa,ab)", "s=6:"}));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, k));
+    EXPECT_EQ(p.row(2), "[     ]");
+    ASSERT_TRUE(keys(p, "ab"));
+    EXPECT_EQ(p.row(2), "[AB   ]");
+    EXPECT_EQ(finish(p), rec(0, {str("AB")}));
+}
+
+TEST(FormLists, NamesWithControlBytesAreShownHarmlessly)
+{
+    const std::string bad = "a\x1b[7mb";
+    TempDir d({bad, "zz"});
+    rig::Pty p(drv({"@3;1;%*{$FORMDIR}", "s=10:zz"}, "ansi-site", {{"FORMDIR", d.path()}}));
+    ASSERT_TRUE(ready(p));
+    EXPECT_EQ(p.row(2), "[zz    ]");
+    size_t mark = p.raw_mark();
+    ASSERT_TRUE(keys(p, "a"));
+    EXPECT_EQ(p.row(2), "[a?[7mb]");
+    ASSERT_TRUE(keys(p, std::string(CTRL_U) + "q"));
+    EXPECT_NE(p.row(0).find("a?[7mb"), std::string::npos) << p.row(0);
+    EXPECT_EQ(p.raw_since(mark).find("\x1b[7m"), std::string::npos);
+    for (int c = 0; c < 10; c++)
+        EXPECT_FALSE(p.cell(2, c).reverse);
+    // The name itself is stored unchanged.
+    EXPECT_EQ(finish(p, "a\r"), rec(0, {str(bad)}));
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Field validation on a pseudo-terminal: what each text typed into a field
+// stores on accept, or which message refuses it (on the status line, in
+// normal video, the cursor back on the field's first cell). Numbers whose
+// digits do not fit 32 bits get the range message, never a wrapped value.
+#include "test_form.h"
+
+using namespace formtest;
+
+namespace {
+
+struct ValidCase {
+    const char *what;
+    std::vector<std::string> args;   // template and arguments
+    std::string typed;               // into the first field
+    std::string stored;              // the variable's record line, or ""
+    std::string message;             // the refusal on row 0, or ""
+};
+
+void check(const ValidCase &c)
+{
+    SCOPED_TRACE(c.what);
+    rig::Pty p(drv(c.args));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, c.typed));
+    p.type("\r");
+    if (c.message.empty()) {
+        EXPECT_EQ(p.wait_exit(), 0) << p.screen();
+        EXPECT_EQ(out_of(p), rec(0, {c.stored}));
+        return;
+    }
+    ASSERT_TRUE(p.wait_idle());
+    EXPECT_EQ(p.row(0), c.message);
+    EXPECT_EQ(p.cursor_row(), 2);
+    EXPECT_EQ(p.cursor_col(), 0);
+    EXPECT_FALSE(p.cell(0, 0).reverse);
+    p.type(CTRL_E);
+    EXPECT_EQ(p.wait_exit(), 0);
+    // Refused: the variable keeps its value.
+    EXPECT_EQ(out_of(p), rec(-1, {c.stored}));
+}
+
+// Field templates start at row 3, column 1; fields in reverse video prove
+// the messages are not.
+TEST(FormValid, Integers)
+{
+    const std::string integer = "Illegal character - Integer field!!";
+    const std::vector<ValidCase> cases = {
+        {"blanks around the number", {"@3;1;^R%5d", "d=9"}, "  -12", "d=-12", ""},
+        {"a plus sign", {"@3;1;^R%5d", "d=9"}, "+7", "d=7", ""},
+        {"an embedded blank", {"@3;1;^R%5d", "d=9"}, "-1 2", "d=9", "Field can not have embedded blanks"},
+        {"a sign after a digit", {"@3;1;^R%5d", "d=9"}, "1-2", "d=9", integer},
+        {"two signs", {"@3;1;^R%5d", "d=9"}, "+-2", "d=9", integer},
+        {"a sign alone", {"@3;1;^R%5d", "d=9"}, "-", "d=9", integer},
+        {"blank, optional: the no-value marker", {"@3;1;^R%5d", "d=9"}, "", "d=-2147483648", ""},
+        {"blank, required", {"@3;1;^R%!5d", "d=9"}, "", "d=9", "Field can not be blank!!"},
+        {"below a $ minimum", {"@3;1;^R%5>$<$d", "i=-5", "i=5", "d=9"}, "-6", "d=9", "Value must be at least -5"},
+        {"above a $ maximum", {"@3;1;^R%5>$<$d", "i=-5", "i=5", "d=9"}, "6", "d=9", "Value must be at most 5"},
+        {"the default maximum of width 5", {"@3;1;^R%5d", "d=9"}, "99999", "d=99999", ""},
+        {"the default minimum of width 5", {"@3;1;^R%5d", "d=9"}, "-9999", "d=-9999", ""},
+        {"a preset value past the width is converted whole", {"@3;1;^R%*5<200000d", "d=123456"}, "", "d=123456", ""},
+        {"long", {"@3;1;^R%8l", "l=9"}, "-1234567", "l=-1234567", ""},
+        {"long blank: the no-value marker", {"@3;1;^R%8l", "l=9"}, "", "l=-2147483648", ""},
+    };
+    for (const ValidCase &c : cases)
+        check(c);
+}
+
+TEST(FormValid, IntegersBeyondThirtyTwoBitsAreOutOfRange)
+{
+    const std::vector<ValidCase> cases = {
+        {"int: the largest", {"@3;1;%12d", "d=9"}, "2147483647", "d=2147483647", ""},
+        {"int: the smallest", {"@3;1;%12d", "d=9"}, "-2147483647", "d=-2147483647", ""},
+        {"int: one above", {"@3;1;%12d", "d=9"}, "2147483648", "d=9", "Value must be at most 2147483647"},
+        {"int: far above", {"@3;1;%12d", "d=9"}, "99999999999", "d=9", "Value must be at most 2147483647"},
+        {"int: far below", {"@3;1;%12d", "d=9"}, "-99999999999", "d=9", "Value must be at least -2147483648"},
+        {"int: beyond 64 bits", {"@3;1;%24d", "d=9"}, "-99999999999999999999999", "d=9",
+         "Value must be at least -2147483648"},
+        {"long: one above", {"@3;1;%12l", "l=9"}, "2147483648", "l=9", "Value must be at most 2147483647"},
+        {"long: beyond 64 bits", {"@3;1;%24l", "l=9"}, "99999999999999999999999", "l=9",
+         "Value must be at most 2147483647"},
+        // The hexadecimal limits are unsigned; the message shows them as
+        // signed numbers, so the default maximum 0xffffffff reads -1.
+        {"hex: the largest", {"@3;1;%10x", "u=9"}, "ffffffff", "u=4294967295", ""},
+        {"hex: one above", {"@3;1;%10x", "u=9"}, "100000000", "u=9", "Value must be at most -1"},
+        {"hex: beyond 64 bits", {"@3;1;%20x", "u=9"}, "fffffffffffffffffff", "u=9", "Value must be at most -1"},
+    };
+    for (const ValidCase &c : cases)
+        check(c);
+}
+
+TEST(FormValid, Hexadecimal)
+{
+    const std::vector<ValidCase> cases = {
+        {"lower case", {"@3;1;%8x", "u=9"}, "ff", "u=255", ""},
+        {"upper case", {"@3;1;%8x", "u=9"}, "FF", "u=255", ""},
+        {"blank: the no-value marker", {"@3;1;%8x", "u=9"}, "", "u=2147483648", ""},
+        {"compared unsigned with the maximum", {"@3;1;%8<$x", "i=2147483647", "u=9"}, "ffffffff", "u=9",
+         "Value must be at most 2147483647"},
+        {"compared unsigned with the minimum", {"@3;1;%8>$x", "i=16", "u=9"}, "f", "u=9",
+         "Value must be at least 16"},
+        {"an embedded blank", {"@3;1;%8x", "u=9"}, "f f", "u=9", "Field can not have embedded blanks"},
+    };
+    for (const ValidCase &c : cases)
+        check(c);
+}
+
+TEST(FormValid, RealNumbers)
+{
+    const std::string real = "Illegal character - Real number field!!";
+    const std::vector<ValidCase> cases = {
+        {"a leading point", {"@3;1;^R%8.2f", "f=9"}, ".5", "f=0.5", ""},
+        {"a sign and a leading point", {"@3;1;^R%8.2f", "f=9"}, "-.5", "f=-0.5", ""},
+        {"two points", {"@3;1;^R%8.2f", "f=9"}, "1.2.3", "f=9", real},
+        {"a point alone", {"@3;1;^R%8.2f", "f=9"}, ".", "f=9", real},
+        {"float blank: the no-value marker", {"@3;1;^R%8.2f", "f=9"}, "", "f=-3.40282347e+38", ""},
+        {"double blank: the no-value marker", {"@3;1;^R%8.2F", "F=9"}, "", "F=-3.4028234663852886e+38", ""},
+        {"float compared at its precision: 0.996 is 1.00", {"@3;1;^R%8.2>$f", "g=1", "f=9"}, "0.996",
+         "f=0.995999992", ""},
+        {"double compared directly", {"@3;1;^R%8.2>$F", "g=1", "F=9"}, "0.996", "F=9",
+         "Value must be at least     1.00"},
+        {"float -0.04 rounds to the minimum 0.0", {"@3;1;^R%6.1>$f", "g=0", "f=9"}, "-0.04", "f=-0.0399999991", ""},
+        {"float -0.05 rounds below it", {"@3;1;^R%6.1>$f", "g=0", "f=9"}, "-0.05", "f=9",
+         "Value must be at least    0.0"},
+        {"float above the maximum at its precision", {"@3;1;^R%6.1<$f", "g=1.5", "f=9"}, "1.56", "f=9",
+         "Value must be at most    1.5"},
+        {"double", {"@3;1;^R%10.3F", "F=9"}, "-123.456", "F=-123.456", ""},
+        {"double above the default maximum", {"@3;1;^R%6.1F", "F=9"}, "123456", "F=9",
+         "Value must be at most 9999.9"},
+    };
+    for (const ValidCase &c : cases)
+        check(c);
+}
+
+TEST(FormValid, FloatBeyondWhatAFloatHoldsIsOutOfRange)
+{
+    // A wide field's default maximum exceeds the largest float.
+    check({"1e40 in a float field", {"@3;1;%42.0f", "f=9"}, "1" + std::string(40, '0'), "f=9",
+           "Value must be at most 1000000000000000044885712678075916785549312"});
+}
+
+TEST(FormValid, TextAndLists)
+{
+    const std::vector<ValidCase> cases = {
+        {"text: leading blanks dropped, padded to the width", {"@3;1;%6s", "s=7:"}, "  abc", str("abc   "), ""},
+        {"text: blank", {"@3;1;%6s", "s=7:old"}, "", str("      "), ""},
+        {"choice: the item's number", {"@3;1;%[no,yes]", "d=0"}, "y", "d=1", ""},
+        {"open list: the first word", {"@3;1;%*12(x)", "s=13:hello world"}, "", str("HELLO"), ""},
+        {"open list: any text", {"@3;1;%5(ab)", "s=6:"}, "zz", str("ZZ"), ""},
+    };
+    for (const ValidCase &c : cases)
+        check(c);
+}
+
+}  // namespace
