@@ -258,6 +258,15 @@ TEST(FormEditor, ExactOutputOfEachKey)
     }
 }
 
+TEST(FormEditor, BlankRequiredFieldMessageInNormalVideo)
+{
+    rig::Pty p(drv({"@3;1;^R%!3s~R", "s=4:"}, "marker"));
+    ASSERT_TRUE(ready(p));
+    size_t mark = p.raw_mark();
+    ASSERT_TRUE(keys(p, "\r"));
+    EXPECT_EQ(p.raw_since(mark), "<MR><ME><0;0>Field can not be blank!!\a<MR><2;0><ME>");
+}
+
 // strace shows the driver's reads of the keyboard and writes to the screen:
 // between two reads there is at most one write, so each key's output is
 // one write (multi-byte keys are several reads).

@@ -129,7 +129,8 @@ TEST(FormLists, OpenListSpaceStepsOnABlankCellAndSplitsAWord)
         {" ", "[APPLE  ]", 1, ""},   // round again
         {"q", "[Q      ]", 2, ""},   // free text
         {"rs", "[QRS    ]", 4, ""},
-        {std::string(LEFT) + LEFT + " ", "[Q      ]", 3, ""},   // inside a word: the rest blanked
+        {std::string(LEFT) + LEFT + "r", "[QRS    ]", 3, ""},   // the same character: the rest stays
+        {" ", "[QR     ]", 4, ""},   // a space inside a word: the rest blanked
         {" ", "[APRICOT]", 1, ""},   // on a blank cell: the next item again
     });
     EXPECT_EQ(finish(p), rec(0, {str("APRICOT")}));
@@ -207,6 +208,22 @@ TEST(FormLists, DirectoryListMatchesCaseAndStoresTheSuffix)
         // The check stored the blank field's width in blanks before it refused it.
         EXPECT_EQ(finish(p, CTRL_E), rec(-1, {str("      ")}));
     }
+}
+
+// On "marker": the list message and the blanking of a reverse list field
+// are written with the attributes off, which come back on after them.
+TEST(FormLists, ListMessagesAndBlankingInNormalVideo)
+{
+    const std::string msg = "<ME><0;0>Valid choices: NO, YES\a<2;1>   <2;1><MR>";
+    rig::Pty p(drv({"@3;1;^R%[no,yes]~R", "d=9"}, "marker"));
+    ASSERT_TRUE(ready(p));
+    EXPECT_NE(p.raw().find("[<MR>NO <ME>]"), std::string::npos) << p.raw();
+    size_t mark = p.raw_mark();
+    ASSERT_TRUE(keys(p, "q"));
+    EXPECT_EQ(p.raw_since(mark), "<MR>" + msg + "<ME>");
+    mark = p.raw_mark();
+    ASSERT_TRUE(keys(p, "\r"));   // the final check lists the choices and blanks the field
+    EXPECT_EQ(p.raw_since(mark), "<MR>" + msg + "<2;1>   <2;1><ME>");
 }
 
 TEST(FormLists, ValidChoicesStopOnceTheTotalPassesOneHundredThirtyNine)
