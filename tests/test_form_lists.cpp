@@ -226,6 +226,20 @@ TEST(FormLists, ListMessagesAndBlankingInNormalVideo)
     EXPECT_EQ(p.raw_since(mark), "<MR>" + msg + "<2;1>   <2;1><ME>");
 }
 
+TEST(FormLists, DirectoryListSeveralMatchesKeepTheCaseAsTyped)
+{
+    TempDir d({"readme", "report", "Rx"});
+    rig::Pty p(drv({"@3;1;%{$FORMDIR}", "s=7:"}, "ansi-site", {{"FORMDIR", d.path()}}));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, std::string(CTRL_U)));
+    steps(p, {
+        {"r", "[r     ]", 2, ""},
+        {"e", "[re    ]", 3, ""},
+        {"p", "[report]", 4, ""},
+    });
+    EXPECT_EQ(finish(p), rec(0, {str("report")}));
+}
+
 TEST(FormLists, ValidChoicesStopOnceTheTotalPassesOneHundredThirtyNine)
 {
     // Items of 30, 30, 30, 30, 9, 5, 5 characters: lengths plus 2 reach 139
