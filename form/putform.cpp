@@ -22,7 +22,7 @@ struct banner_t {
 };
 
 // Picked by position, not by name: [1] when leaving is refused, [3] when it
-// is allowed. The table-mode entries are kept for the table forms.
+// is allowed. No code path shows the two table-mode entries.
 const banner_t banner_strings[4] = {
     {"frmbannoesctbl", "CR-Accept  ^U-Clear  Arrows/TAB/BS|Cursor/Next/Prev  M-Move Table  J1-Position"},
     {"frmbannoesc", "CR-Accept  ^U-Clear  Arrows/TAB/BS|Cursor/Next/Prev"},
@@ -49,9 +49,7 @@ int putformv(int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
 {
     int row = 1, col = 1, attr = 0;
     fldlist_t list{nullptr, nullptr};
-    scanflags_t sflags{};
-    sflags.nopos = 0;
-    sflags.roonly = 0;
+    scanflags_t sflags{};     // nopos and roonly both clear
 
     if (drawmode == 1) {
         writeterm(tgoto(fm.cm, 0, 2));
