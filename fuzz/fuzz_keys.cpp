@@ -9,6 +9,8 @@
 // array must still be terminated inside its size.
 #include "fuzz/harness.h"
 
+#include <cfloat>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,53 @@ const char form_template[] =
     "@8;1;Shown %#10s ^SMarked~S";
 
 const char suffix[] = "\r\x05\x05\x05";
+
+[[noreturn]] void wrong(const char *what)
+{
+    fprintf(stderr, "accepted form stored %s\n", what);
+    abort();
+}
+
+bool int_ok(long v, long lo, long hi)
+{
+    return v == INT_MIN || (v >= lo && v <= hi);
+}
+
+bool real_ok(double v, double lo, double hi, double blank)
+{
+    // A float is rounded from the double that was checked.
+    double slack = 1e-6 * (hi - lo);
+    return v == blank || (v >= lo - slack && v <= hi + slack);
+}
+
+// What the accepted form stored, field by field (see form_template).
+void check_stored(const fuzz::Args &a)
+{
+    if (strlen(a.arg(0).cp) != 12)
+        wrong("a phone number that is not 12 characters");
+    if (!int_ok(*a.arg(1).ip, -99999, 999999))
+        wrong("an int outside the bounds of width 6");
+    if (!int_ok(*a.arg(2).lp, -9999999, 99999999))
+        wrong("a long outside the bounds of width 8");
+    if (!real_ok(*a.arg(3).fp, -9999.99, 99999.99, -FLT_MAX))
+        wrong("a float outside the bounds of 8.2");
+    if (!real_ok(*a.arg(4).dp, -99999.999, 999999.999, -static_cast<double>(FLT_MAX)))
+        wrong("a double outside the bounds of 10.3");
+    if (*a.arg(6).ip < 0 || *a.arg(6).ip > 2)
+        wrong("a choice number that is not one of the three items");
+    const char *doc = a.arg(7).cp;
+    size_t n = strlen(doc);
+    if (n < 4 || doc[0] == '.' || strchr(doc, '/') || strcmp(doc + n - 3, ".ps") != 0 ||
+        access((fuzz::fixed_dir() + "/" + doc).c_str(), F_OK) != 0)
+        wrong("a document that is not a listed file");
+    const char *word = a.arg(8).cp;
+    if (strlen(word) > 12 || strpbrk(word, " \t\n\v\f\r"))
+        wrong("an open-list value that is not one word of at most 12 characters");
+    if (strlen(a.arg(9).cp) != 8)
+        wrong("a hidden text that is not 8 characters");
+    if (!int_ok(*a.arg(12).ip, -5, 100))
+        wrong("a bounded int outside -5..100");
+}
 
 // Puts `bytes` on descriptor 0 through a pipe whose write end is closed.
 void feed(const void *bytes, size_t n)
@@ -67,13 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         "c25:555 1234\nI42\nL123456\nf3.14\nD2.718\nU255\nI1\nc128:c.ps\n"
         "c40:green\nc17:secret\ni100\ni-5\nI7\nsread only");
     int r = putformv(1, 0, 1, form_template, args.cursor());
+    static const bool verbose = getenv("FUZZ_VERBOSE") != nullptr;
+    if (verbose)
+        fprintf(stderr, "putform: %d\n", r);
     if (r != 0 && r != -1 && r != -3) {
         fprintf(stderr, "putform returned %d\n", r);
         abort();
     }
-    if (r == 0 && !args.strings_terminated()) {
-        fprintf(stderr, "an accepted value lost its terminating NUL\n");
-        abort();
+    if (r == 0) {
+        if (!args.strings_terminated())
+            wrong("a value without its terminating NUL");
+        check_stored(args);
     }
     // Bytes read ahead stay on the decoder's push-back stack for the next
     // form; deliver them now (nothing here begins a key string), so every

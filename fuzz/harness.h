@@ -47,6 +47,8 @@ public:
     form_args *cursor() { return &ap_; }
     // Every char array still holds a NUL inside its size.
     bool strings_terminated() const;
+    // The i-th argument (0-based), as built from the script.
+    const form_arg &arg(size_t i) const { return v_.at(i); }
 
 private:
     std::vector<form_arg> v_;
