@@ -2,7 +2,9 @@
 // listlen, frmPeekAhead, to_caps, blankpad, the default bounds, and the
 // list building and bounds of getfspec on a record of its own (no terminal
 // is needed: nothing here paints). Template errors end the process, so
-// they are tested through the driver (test_template_errors.cpp).
+// their messages are tested through the driver (test_template_errors.cpp);
+// here a hook that unwinds instead shows that whatever was allocated when
+// an error struck is still reachable from the field list.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,9 @@
 #include <vector>
 
 #include "form/form.h"
+
+#include <dirent.h>
+#include <unistd.h>
 
 namespace {
 
@@ -303,6 +308,122 @@ TEST(TemplateItems, Argvalue)
     EXPECT_STREQ(p, "d");
     EXPECT_EQ(argvalue(&p), 0);
     EXPECT_STREQ(p, "d");
+}
+
+// ------------------------------------------------------------ unwinding
+
+struct Fatal {
+    int how;
+};
+
+[[noreturn]] void throw_fatal(int how) { throw Fatal{how}; }
+
+// Marker strings for the output capabilities, so scan_form can paint into
+// the captured standard output.
+void load_marker_caps()
+{
+    static char area[256];
+    size_t used = 0;
+    auto put = [&](char *fm_t::*slot, const char *text) {
+        size_t n = strlen(text) + 1;
+        memcpy(area + used, text, n);
+        fm.*slot = area + used;
+        used += n;
+    };
+    static char empty[] = "";
+    for (char *fm_t::*slot : {&fm_t::cl, &fm_t::cd, &fm_t::ce, &fm_t::kd, &fm_t::kl, &fm_t::kr,
+                              &fm_t::ku, &fm_t::k1, &fm_t::k2, &fm_t::k3, &fm_t::k4, &fm_t::kh,
+                              &fm_t::kC, &fm_t::nd, &fm_t::se, &fm_t::so, &fm_t::ue, &fm_t::dl,
+                              &fm_t::CE, &fm_t::CS, &fm_t::kN, &fm_t::kP, &fm_t::khlp})
+        fm.*slot = empty;
+    put(&fm_t::cm, "<%p1%d;%p2%d>");
+    put(&fm_t::mb, "<MB>");
+    put(&fm_t::md, "<MD>");
+    put(&fm_t::mr, "<MR>");
+    put(&fm_t::me, "<ME>");
+    put(&fm_t::us, "<US>");
+    put(&fm_t::WE, "<WE>");
+    put(&fm_t::WS, "<WS>");
+}
+
+TEST(TemplateUnwinding, EveryErrorLeavesTheListWhole)
+{
+    // A directory with a few names, so a directory list holds nodes when
+    // the error that follows it strikes.
+    char dir[] = "/tmp/tmpl-unwind-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    for (const char *n : {"a.ps", "b.ps", "c.ps"})
+        fclose(fopen((std::string(dir) + "/" + n).c_str(), "w"));
+    setenv("TMPL_UNWIND_DIR", dir, 1);
+    load_marker_caps();
+    form_fatal_hook = throw_fatal;
+
+    struct Case {
+        const char *tmpl;
+        int args;      // how many of {&i, &i} the call supplies
+        int how;       // FORM_ABORT or FORM_EXIT
+        int fields;    // records in the list when the error struck
+        int nodes;     // choice nodes in them
+    };
+    const std::vector<Case> cases = {
+        {"%*[a,b]%*5d", 1, FORM_EXIT, 2, 2},               // second field's variable missing
+        {"%*[a,b]%5[x,y,]", 1, FORM_EXIT, 2, 4},           // an item error after two nodes
+        {"%*5<$d", 0, FORM_EXIT, 1, 0},                    // a bound's argument missing
+        {"%*[a,b]%*8f", 2, FORM_EXIT, 2, 2},               // a float field takes a float
+        {"%[a]%5+s", 1, FORM_ABORT, 2, 1},                 // no type before '+'
+        {"%[a]%*8.2f%*5.30d", 1, FORM_EXIT, 2, 1},         // wrong kind for the float
+        {"%[a]%{$TMPL_UNWIND_DIR/*.ps}", 1, FORM_EXIT, 2, 4},   // array missing after the listing
+        {"%{$TMPL_UNWIND_DIR/*.ps}%5X", 0, FORM_EXIT, 1, 3},    // wrong kind for the dir field
+        {"%[a]@x;", 1, FORM_ABORT, 1, 1},                  // scanner error after a field
+        {"%[a]%#*5d", 1, FORM_EXIT, 1, 1},                 // read-only error after a field
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tmpl);
+        int i = 0;
+        const form_arg v[] = {form_arg(&i), form_arg(&i)};
+        form_args ap{v, static_cast<size_t>(c.args), 0};
+        fldlist_t list{nullptr, nullptr};
+        scanflags_t flags{};
+        int attr = 0, row = 1, col = 1, how = -1;
+        testing::internal::CaptureStdout();
+        try {
+            scan_form(c.tmpl, 0, &attr, &row, &col, &list, &flags, &ap);
+        } catch (const Fatal &f) {
+            how = f.how;
+        }
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(how, c.how) << out;
+        int fields = 0, nodes = 0;
+        const fld_t *prev = nullptr;
+        for (const fld_t *f = list.first; f; prev = f, f = f->next) {
+            fields++;
+            EXPECT_EQ(f->prev, prev);
+            EXPECT_EQ(f->choices == nullptr, f->nchoice == 0);
+            const choice_t *n = f->choices;
+            for (int k = 0; k < f->nchoice; k++, n = n->next) {
+                nodes++;
+                EXPECT_EQ(n->next->prev, n);
+            }
+            EXPECT_EQ(n, f->choices) << "the ring is closed after nchoice nodes";
+        }
+        EXPECT_EQ(list.last, prev);
+        EXPECT_EQ(fields, c.fields) << out;
+        EXPECT_EQ(nodes, c.nodes) << out;
+        testing::internal::CaptureStdout();
+        fldrelease(&list);   // the sanitizer build's leak check sees the rest
+        testing::internal::GetCapturedStdout();
+    }
+    form_fatal_hook = nullptr;
+    // The directory stays open nowhere: every DIR was closed.
+    int fds = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            fds++;
+        closedir(d);
+    }
+    EXPECT_LT(fds, 16);
+    std::string rm = std::string("rm -rf ") + dir;
+    EXPECT_EQ(system(rm.c_str()), 0);
 }
 
 }  // namespace
