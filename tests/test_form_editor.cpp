@@ -7,8 +7,8 @@
 #include "test_form.h"
 
 #include <fstream>
-#include <regex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace formtest;
 
