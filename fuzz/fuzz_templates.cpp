@@ -6,14 +6,52 @@
 // (drawmode 2), otherwise everything; bit 2 sets nopos, bit 3 roonly.
 //
 // A template error ends in form_fatal(); here its hook throws, the list is
-// released, and the input counts as handled. After a clean scan every field
-// is validated and stored as an accepted form would store it, so values are
-// written through the arguments' pointers.
+// released, and the input counts as handled. After a clean scan each record
+// must be whole (a known type, a width, a closed ring of exactly `nchoice`
+// items holding the current one), and every field is then validated and
+// stored as an accepted form would store it, so values are written through
+// the arguments' pointers.
 #include "fuzz/harness.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+[[noreturn]] static void broken(const char *what)
+{
+    fprintf(stderr, "field record: %s\n", what);
+    abort();
+}
+
+static void check_records(const fldlist_t &list)
+{
+    const fld_t *prev = nullptr;
+    for (const fld_t *f = list.first; f; prev = f, f = f->next) {
+        if (f->prev != prev)
+            broken("list links");
+        if (f->type < F_STRING || f->type > F_OPEN)
+            broken("type code");
+        if (f->type < F_CHOICE && f->width <= 0)
+            broken("width");
+        if (!f->value)
+            broken("no variable");
+        if (f->nchoice < 0 || (f->nchoice == 0) != (f->choices == nullptr))
+            broken("item count");
+        bool current = f->curchoice == nullptr;
+        const choice_t *c = f->choices;
+        for (int i = 0; i < f->nchoice; i++, c = c->next) {
+            if (!c->text || c->next->prev != c)
+                broken("item ring");
+            current = current || c == f->curchoice;
+        }
+        if (c != f->choices)
+            broken("ring of other than nchoice items");
+        if (!current)
+            broken("current item outside the ring");
+    }
+    if (list.last != prev)
+        broken("last record");
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -48,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         scan_form(tmpl, (mode & 3) == 2 ? 2 : 1, &attr, &row, &col, &list, &flags,
                   args.cursor());
+        check_records(list);
         for (fld_t *f = list.first; f; f = f->next)
             valid_field(f, 1);
         if (!args.strings_terminated()) {
