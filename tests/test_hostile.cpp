@@ -359,10 +359,13 @@ TEST(HostileDocument, HundredMegabytesWithCtrlDFilteredExactlyInBoundedMemory)
     EXPECT_EQ(mismatch, SIZE_MAX) << "the filtered copy differs at byte " << mismatch;
     EXPECT_EQ(fs::file_size(w.cwd() / "sendfax.doc"), expect_len);
 
-    // The document went through the filter, not through vorn's memory.
+    // The document went through the filter, never through vorn's memory:
+    // its peak stays a small fraction of the document's size (a few MB in
+    // practice, with or without the sanitizers).
     long hwm_kb = std::stol("0" + read_file(w.cwd() / "vorn.hwm"));
     EXPECT_GT(hwm_kb, 0);
-    EXPECT_LT(hwm_kb, 64 * 1024) << "vorn's peak memory while sending a 100 MB document";
+    EXPECT_LT(hwm_kb, static_cast<long>(kSize / 1024 / 4))
+        << "vorn's peak memory, in kB, while sending a 100 MB document";
     ASSERT_FALSE(r.args.empty());
     EXPECT_FALSE(fs::exists(r.args.back())) << "temporary file left: " << r.args.back();
     EXPECT_TRUE(r.restored);
