@@ -3,7 +3,9 @@
 //
 // Input: one mode byte, the template (up to the first NUL), then the
 // argument script of harness.h. Mode: (byte & 3) == 2 paints fields only
-// (drawmode 2), otherwise everything; bit 2 sets nopos, bit 3 roonly.
+// (drawmode 2), otherwise everything; bit 2 sets nopos, bit 3 roonly; bit 4
+// takes the display attributes away from the terminal (fields then show
+// their extent with '_').
 //
 // A template error ends in form_fatal(); here its hook throws, the list is
 // released, and the input counts as handled. After a clean scan each record
@@ -59,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1)
         return 0;
     int mode = data[0];
+    if (mode & 16) {
+        static char none[] = "";
+        fm.mb = fm.md = fm.mr = fm.us = none;
+    }
     const char *body = reinterpret_cast<const char *>(data) + 1;
     size_t len = size - 1;
     const char *nul = static_cast<const char *>(memchr(body, '\0', len));
