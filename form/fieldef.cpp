@@ -400,9 +400,17 @@ const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
         putchar('[');
     }
     reset_attr(attr);
+    // A list item may be a file name: a byte that is not printable is shown
+    // as '?', so a name cannot send control sequences to the terminal.
     int k = 0;
-    for (; rec->buf[k]; k++)
-        putchar(isspace(static_cast<unsigned char>(rec->buf[k])) ? rec->fill : rec->buf[k]);
+    for (; rec->buf[k]; k++) {
+        unsigned char c = static_cast<unsigned char>(rec->buf[k]);
+        if (isspace(c))
+            c = static_cast<unsigned char>(rec->fill);
+        else if (list_kind && (c < ' ' || c > '~'))
+            c = '?';
+        putchar(c);
+    }
     for (; k < rec->width; k++)
         putchar(rec->fill);
     if (list_kind) {

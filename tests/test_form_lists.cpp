@@ -357,4 +357,14 @@ TEST(FormLists, NamesWithControlBytesAreShownHarmlessly)
     EXPECT_EQ(finish(p, "a\r"), rec(0, {str(bad)}));
 }
 
+TEST(FormLists, FirstNamePaintedHarmlessly)
+{
+    // The field's first paint shows the name the same way as selection does.
+    TempDir d({"a\x1b[7mb"});
+    rig::Pty p(drv({"@3;1;%{$FORMDIR}", "s=10:"}, "ansi-site", {{"FORMDIR", d.path()}}));
+    ASSERT_TRUE(ready(p));
+    EXPECT_EQ(p.row(2), "[a?[7mb]");
+    EXPECT_EQ(p.raw().find("\x1b[7m"), std::string::npos);
+}
+
 }  // namespace
