@@ -1,5 +1,5 @@
-// args.cpp - the argument cursor of putform() and the one fatal end of a
-// template error.
+// args.cpp - the argument cursor of putform(), the one fatal end of a
+// template error, and the number reader the template parsers share.
 //
 // Arguments are taken strictly in template order. Each taker names the kind
 // it needs; a missing argument, one of another kind, or a char array that
@@ -7,6 +7,7 @@
 // (exit status 255) instead of reading or writing the wrong object.
 #include "form.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,4 +94,21 @@ char *arg_chars(form_args *ap, const char *spec, size_t need)
         form_fatal(FORM_EXIT);
     }
     return a.cp;
+}
+
+bool frm_read_int(const char *s, long long *out)
+{
+    while (isspace(static_cast<unsigned char>(*s)))
+        s++;
+    int sign = 1;
+    if (*s == '+' || *s == '-')
+        sign = *s++ == '-' ? -1 : 1;
+    if (!isdigit(static_cast<unsigned char>(*s)))
+        return false;
+    long long v = 0;
+    for (; isdigit(static_cast<unsigned char>(*s)); s++)
+        if (v < 1000000)
+            v = v * 10 + (*s - '0');
+    *out = sign * (v > 1000000 ? 1000000 : v);
+    return true;
 }

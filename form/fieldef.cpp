@@ -29,23 +29,13 @@ enum { MAX_WIDTH = 80, SLACK = 23 };
     form_fatal(FORM_ABORT);
 }
 
-// The "%d" conversion without its undefined overflow: white space skipped,
-// an optional sign, at least one digit; the value saturates at +-1000000,
-// far beyond every bound it is checked against.
+// A width or precision: the template's "%d" conversion, in an int.
 static bool read_int(const char *s, int *out)
 {
-    while (isspace(static_cast<unsigned char>(*s)))
-        s++;
-    int sign = 1;
-    if (*s == '+' || *s == '-')
-        sign = *s++ == '-' ? -1 : 1;
-    if (!isdigit(static_cast<unsigned char>(*s)))
+    long long v;
+    if (!frm_read_int(s, &v))
         return false;
-    int v = 0;
-    for (; isdigit(static_cast<unsigned char>(*s)); s++)
-        if (v < 1000000)
-            v = v * 10 + (*s - '0');
-    *out = sign * (v > 1000000 ? 1000000 : v);
+    *out = static_cast<int>(v);
     return true;
 }
 

@@ -176,6 +176,11 @@ extern void (*form_fatal_hook)(int how);
 
 // ---------------------------------------------------------------- templates
 
+// The "%d" conversion of the template parsers without its undefined
+// overflow: white space skipped, an optional sign, at least one digit; the
+// value saturates at +-1000000, far beyond every bound it is checked against.
+bool frm_read_int(const char *s, long long *out);
+
 void scan_form(const char *tmpl, int drawmode, int *attr, int *row, int *col,
                fldlist_t *list, scanflags_t *sflags, form_args *ap);
 const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,

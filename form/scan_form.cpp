@@ -36,25 +36,6 @@ static bool is_list(int type)
     return type == F_CHOICE || type == F_DIR || type == F_OPEN;
 }
 
-// The "%d" conversion, without its undefined overflow: white space
-// skipped, an optional sign, at least one digit; saturates at +-1000000.
-static bool read_int(const char *s, long long *out)
-{
-    while (isspace(static_cast<unsigned char>(*s)))
-        s++;
-    int sign = 1;
-    if (*s == '+' || *s == '-')
-        sign = *s++ == '-' ? -1 : 1;
-    if (!isdigit(static_cast<unsigned char>(*s)))
-        return false;
-    long long v = 0;
-    for (; isdigit(static_cast<unsigned char>(*s)); s++)
-        if (v < 1000000)
-            v = v * 10 + (*s - '0');
-    *out = sign * (v > 1000000 ? 1000000 : v);
-    return true;
-}
-
 [[noreturn]] static void scan_abort(const char *msg, const char *at)
 {
     printf(msg, at);
@@ -161,7 +142,7 @@ void scan_form(const char *tmpl, int drawmode, int *attr, int *row, int *col,
             long long r, c;
             if (*s == '$')
                 r = arg_int(ap, at);
-            else if (!read_int(s, &r))
+            else if (!frm_read_int(s, &r))
                 scan_abort("\nillegal row syntax: %.15s\n", at);
             if (sign)
                 r = brow + sign * r;
@@ -179,7 +160,7 @@ void scan_form(const char *tmpl, int drawmode, int *attr, int *row, int *col,
             } else {
                 if (*s == '+' || *s == '-')
                     sign = *s++ == '+' ? 1 : -1;
-                if (!read_int(s, &c))
+                if (!frm_read_int(s, &c))
                     scan_abort("\nillegal column syntax: %.15s\n", semi);
             }
             if (sign)
