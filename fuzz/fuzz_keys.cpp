@@ -1,7 +1,9 @@
 // fuzz_keys - arbitrary byte streams through the key decoder and the field
 // editor, on a form with one field of every kind.
 //
-// Input: one byte choosing the terminal's key strings (harness.h KeySet),
+// Input: one byte choosing the terminal's key strings (harness.h KeySet,
+// the byte modulo 4) and the form (bit 2: a form of directory lists that
+// found nothing, whose fields are 0 wide and which can never be accepted),
 // then the bytes the user types. They reach getKchar() through a pipe on
 // descriptor 0, followed by CR (accept) and ^E (leave, should the accept be
 // refused), so the form always ends before the input does: the decoder
@@ -29,6 +31,12 @@ const char form_template[] =
     "@6;1;Colour %*12(red,green,blue)"
     "@7;1;Secret %?*8s@7;20;Bounded %*5<$>$d"
     "@8;1;Shown %#10s ^SMarked~S";
+
+// Directory lists with nothing in them: an empty directory, preset and
+// not, and one that cannot be opened.
+const char empty_template[] =
+    "@1;1;Empty ^R%*{$FUZZDIR/empty/*.ps}~R@2;1;None %{$FUZZDIR/empty}"
+    "@3;1;Missing ^_%*{$FUZZDIR/missing/*.x}~_@4;1;Text %*5s";
 
 const char suffix[] = "\r\x05\x05\x05";
 
@@ -112,10 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     typed += suffix;
     feed(typed.data(), typed.size());
 
-    fuzz::Args args(
-        "c25:555 1234\nI42\nL123456\nf3.14\nD2.718\nU255\nI1\nc128:c.ps\n"
-        "c40:green\nc17:secret\ni100\ni-5\nI7\nsread only");
-    int r = putformv(1, 0, 1, form_template, args.cursor());
+    const bool empty = (data[0] & 4) != 0;
+    fuzz::Args args(empty ? "c128:a.ps\nc128:\nc128:zz.x\nc11:abc"
+                          : "c25:555 1234\nI42\nL123456\nf3.14\nD2.718\nU255\nI1\nc128:c.ps\n"
+                            "c40:green\nc17:secret\ni100\ni-5\nI7\nsread only");
+    int r = putformv(1, 0, 1, empty ? empty_template : form_template, args.cursor());
     static const bool verbose = getenv("FUZZ_VERBOSE") != nullptr;
     if (verbose)
         fprintf(stderr, "putform: %d\n", r);
@@ -123,6 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fprintf(stderr, "putform returned %d\n", r);
         abort();
     }
+    if (r == 0 && empty)
+        wrong("something although its lists offered nothing");
     if (r == 0) {
         if (!args.strings_terminated())
             wrong("a value without its terminating NUL");

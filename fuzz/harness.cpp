@@ -8,6 +8,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fuzz {
@@ -114,6 +115,8 @@ void setup(KeySet keys)
                                  "a-rather-long-document-name-for-width.ps"})
             make_file(g_dir + "/" + name, "x\n");
         make_file(g_dir + "/.faxrc", "jane 5551234\n");
+        if (mkdir((g_dir + "/empty").c_str(), 0700) != 0)
+            abort();
         setenv("FUZZDIR", g_dir.c_str(), 1);
         setenv("HOME", g_dir.c_str(), 1);
         // The directory is removed when the fuzzer ends.

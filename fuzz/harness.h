@@ -25,7 +25,8 @@ struct FormFatal {
 enum KeySet { KEYS_ANSI, KEYS_LF_DOWN, KEYS_SPARSE, KEYS_LONG, KEYS_COUNT };
 
 // One-time set-up (idempotent): stdout to /dev/null, the hook, the fixed
-// directory (exported as FUZZDIR, and HOME), fm filled with `keys`. The
+// directory (exported as FUZZDIR, and HOME; it holds a few documents and an
+// empty directory "empty"), fm filled with `keys`. The
 // working directory stays: libFuzzer's corpus paths may be relative.
 void setup(KeySet keys = KEYS_ANSI);
 void load_fm(KeySet keys);
