@@ -68,36 +68,29 @@ void paint_fill(const fld_t *f)
     move_first(f);
 }
 
-fld_t *next_field(fldlist_t *list, fld_t *f, int *row, int *col)
+// Leaves f for g once f passes the leaving check; otherwise stays on f.
+// Either way the cursor goes to the first cell of the field returned.
+fld_t *leave_field(fld_t *f, fld_t *g, int *row, int *col)
 {
-    if (!valid_field(f, 0)) {
-        move_first(f);
-        *row = f->row;
-        *col = f->col;
-        return f;
-    }
-    fld_t *g = f->next ? f->next : list->first;
+    const bool ok = valid_field(f, 0);
+    if (!ok)
+        g = f;
     move_first(g);
     *row = g->row;
     *col = g->col;
-    reset_attr(g->attr);
+    if (ok)
+        reset_attr(g->attr);
     return g;
+}
+
+fld_t *next_field(fldlist_t *list, fld_t *f, int *row, int *col)
+{
+    return leave_field(f, f->next ? f->next : list->first, row, col);
 }
 
 fld_t *prev_field(fldlist_t *list, fld_t *f, int *row, int *col)
 {
-    if (!valid_field(f, 0)) {
-        move_first(f);
-        *row = f->row;
-        *col = f->col;
-        return f;
-    }
-    fld_t *g = f->prev ? f->prev : list->last;
-    move_first(g);
-    *row = g->row;
-    *col = g->col;
-    reset_attr(g->attr);
-    return g;
+    return leave_field(f, f->prev ? f->prev : list->last, row, col);
 }
 
 // Validates and stores every field in template order; the first that fails
