@@ -5,6 +5,9 @@
 FUZZ_BUILD         ?= build-fuzz
 FUZZ_SECONDS       ?= 60
 FUZZ_SHORT_SECONDS ?= 20
+# Only these are built with clang: the rest of the project is the normal
+# builds' business.
+FUZZ_TARGETS = fuzz_templates fuzz_keys fuzz_alias
 TEST_PKGS  += clang-14 libclang-rt-14-dev
 TEST_AFTER += fuzz-short
 
@@ -13,7 +16,7 @@ TEST_AFTER += fuzz-short
 fuzz-build:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
 	    -DVORN_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-	$(call CMAKE_BUILD,$(FUZZ_BUILD))
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS) -- --no-print-directory
 
 fuzz: deps-test fuzz-build
 	@sh tools/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
