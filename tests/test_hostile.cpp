@@ -467,29 +467,59 @@ TEST(HostileEnvironment, HomeOfFourThousandCharacters)
     EXPECT_TRUE(r.restored);
 }
 
-TEST(HostileEnvironment, TmpdirWithBlanksAndQuotes)
+// TMPDIR values the shell would read differently, or that cannot hold the
+// file: a name that needs quoting is never used (the file goes to /tmp); a
+// directory that is not there fails the run before any command.
+TEST(HostileEnvironment, TmpdirWithBlanksQuotesOrNoRoom)
 {
-    Work w;
-    fs::path odd = w.dir / "tmp dir 'with' \"quotes\" $X `y`";
-    fs::create_directories(odd);
-    write_file(w.cwd() / "doc", std::string("a\x04" "b\x04\x04" "c", 6));
-    rig::Options o = w.options();
-    o.env["TMPDIR"] = odd.string();
-    Form f;
-    f.phone = "5551234";
-    f.file = "doc";
-    Outcome r = run_form(w, o, keys_for(f));
-    EXPECT_EQ(r.status, 0) << r.screen;
-    ASSERT_TRUE(r.sent) << r.screen;
-    ASSERT_FALSE(r.args.empty());
-    std::vector<std::string> got(r.args.begin(), r.args.end() - 1);
-    EXPECT_EQ(got, expected_args(f, "5551234"));
-    // The temporary file's name needs no quoting, and it is gone.
-    EXPECT_TRUE(plain_name(r.args.back())) << r.args.back();
-    EXPECT_FALSE(fs::exists(r.args.back()));
-    EXPECT_EQ(read_file(w.cwd() / "sendfax.doc"), "abc");
-    EXPECT_TRUE(fs::is_empty(odd));
-    EXPECT_TRUE(r.restored);
+    struct Case {
+        const char *what;
+        std::string dir;     // under the case's directory; "" for the literal
+        std::string literal;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"blanks, quotes, $ and backquotes", "tmp dir 'with' \"quotes\" $X `y`", "", true},
+        {"a semicolon and a newline", "t;touch c1\nx", "", true},
+        {"a relative path", "", "tmp", true},
+        {"longer than the name buffer", "", "/" + std::string(250, 't'), true},
+        {"a directory that is not there", "", "/nonexistent/vorn/tmp", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Work w;
+        fs::path odd = c.dir.empty() ? fs::path(c.literal) : w.dir / c.dir;
+        if (!c.dir.empty())
+            fs::create_directories(odd);
+        write_file(w.cwd() / "doc", std::string("a\x04" "b\x04\x04" "c", 6));
+        rig::Options o = w.options();
+        o.env["TMPDIR"] = odd.string();
+        Form f;
+        f.phone = "5551234";
+        f.file = "doc";
+        Outcome r = run_form(w, o, keys_for(f));
+        EXPECT_TRUE(r.restored);
+        if (!c.sent) {
+            EXPECT_EQ(r.status, 255) << r.screen;
+            EXPECT_NE(r.screen.find("fax not sent."), std::string::npos) << r.screen;
+            EXPECT_FALSE(r.sent);
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.screen;
+        ASSERT_TRUE(r.sent) << r.screen;
+        ASSERT_FALSE(r.args.empty());
+        std::vector<std::string> got(r.args.begin(), r.args.end() - 1);
+        EXPECT_EQ(got, expected_args(f, "5551234"));
+        // The temporary file's name needs no quoting, and it is gone.
+        EXPECT_TRUE(plain_name(r.args.back())) << r.args.back();
+        EXPECT_FALSE(fs::exists(r.args.back()));
+        EXPECT_EQ(read_file(w.cwd() / "sendfax.doc"), "abc");
+        if (!c.dir.empty()) {
+            EXPECT_TRUE(fs::is_empty(odd));
+        }
+        EXPECT_EQ(extra_files(w.cwd(), {"doc", "sendfax.args", "sendfax.doc"}),
+                  std::vector<std::string>{});
+    }
 }
 
 TEST(HostileEnvironment, DocumentNameWithQuotesDollarBackquotesAndBlanks)
