@@ -4,7 +4,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
-CMAKE_BUILD = cmake --build $(1) -j $(JOBS) -- --no-print-directory
+CMAKE_BUILD = cmake --build $(1) -j $(JOBS) $(2) -- --no-print-directory
 
 BUILD_PKGS = g++ cmake make pkg-config libncurses-dev ncurses-bin ncurses-term
 TEST_PKGS  = $(BUILD_PKGS) libgtest-dev googletest libvterm-dev strace \
@@ -34,7 +34,7 @@ build: deps-build
 
 run: deps-run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	$(call CMAKE_BUILD,$(BUILD)) --target vorn
+	$(call CMAKE_BUILD,$(BUILD),--target vorn)
 	@sh tools/run.sh $(BUILD)/vorn
 
 test: deps-test test-main test-asan $(TEST_AFTER)
