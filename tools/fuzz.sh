@@ -45,7 +45,9 @@ for t in $targets; do
         failed=1
         echo "fuzz target $t failed (status $status); the end of its log:"
         tail -n 60 "$out/$t.log"
-        ls "$out/artifacts" | grep "^$t-" | sed "s|^|  artifact: $out/artifacts/|"
+        for a in "$out/artifacts/$t-"*; do
+            [ -e "$a" ] && echo "  artifact: $a"
+        done
     fi
 done
 exit $failed
