@@ -39,4 +39,23 @@ for b in "$@"; do
     printf '  hostile inputs (%s): %d cases run, %d failed\n' "$(basename "$b")" "$run" "$bad"
 done
 echo "  failures: $failures"
+
+# One closing line for every test of the run: each build's CTest tests and
+# each fuzz target.
+passed=0
+failed=0
+for b in "$@"; do
+    log=$b/Testing/Temporary/LastTest.log
+    [ -f "$log" ] || continue
+    p=$(grep -c '^Test Passed\.' "$log")
+    t=$(grep -c '^[0-9]*/[0-9]* Test: ' "$log")
+    passed=$((passed + p))
+    failed=$((failed + t - p))
+done
+if [ -f "$fuzz/fuzz/stats" ]; then
+    while read -r target runs status; do
+        if [ "$status" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+    done <"$fuzz/fuzz/stats"
+fi
+echo "tests: $passed passed, $failed failed"
 [ "$failures" = 0 ]
