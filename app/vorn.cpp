@@ -102,6 +102,9 @@ int main()
     writeterm(fm.cl);
     fflush(stdout);
     uiSetNorm();
+    // Its me/se/CS go out now: a message on standard error (perror) would
+    // otherwise reach the terminal before them.
+    fflush(stdout);
     if (r != 0) {
         puts("No fax sent.");
         exit(0);

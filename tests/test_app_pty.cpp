@@ -655,6 +655,9 @@ TEST(EntryProgram, TerminalRestoredBeforeEveryMessage)
          "<CL><ME><SE><CS><0;0>Phone number alias bob not found<ME><SE><CS>"},
         {"filter fails", "5551234\tnope.txt\r", {}, 255,
          "<CL><ME><SE><CS>sh: 1: cannot open nope.txt: No such file\r\nfax not sent.\r\n<ME><SE><CS>"},
+        {"no temporary file", "5551234\tdoc.txt\r", {{"TMPDIR", "/nonexistent/vorn"}}, 255,
+         "<CL><ME><SE><CS>can't create a temporary file: No such file or directory\r\n"
+         "fax not sent.\r\n<ME><SE><CS>"},
     };
     for (const Way &w : ways) {
         SCOPED_TRACE(w.what);
