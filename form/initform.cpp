@@ -13,8 +13,8 @@
 //
 // A start-up failure after form mode was entered flushes its message in
 // form mode (so its bytes are the ones written), puts the saved settings
-// back and ends with status -1; the exit hook does not exist yet then, and
-// nothing of `me`/`se`/`CS` is sent, as none of them is loaded.
+// back and ends with status -1; the exit hook does not exist yet then, so
+// nothing of `me`/`se`/`CS` is sent, even when some of them were loaded.
 #include "form.h"
 
 #include <termcap.h>
