@@ -152,17 +152,15 @@ int valid_open(fld_t *f, int store)
     return 1;
 }
 
-// Rounds x to a 32-bit integer, half away from zero, clamped to the range.
-int32_t round32(double x)
+// Rounds x half away from zero to a whole number. Inside the 32-bit range
+// this is the integer the comparison at a field's precision works with;
+// it is not clamped to that range, since a clamp would make every large
+// value equal to a large bound and let values past it through.
+double round_whole(double x)
 {
     if (std::isnan(x))
         return 0;
-    x = x > 0 ? x + 0.5 : x - 0.5;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    return static_cast<int32_t>(x);
+    return std::trunc(x > 0 ? x + 0.5 : x - 0.5);
 }
 
 int valid_number(fld_t *f, int store)
@@ -283,9 +281,9 @@ int valid_number(fld_t *f, int store)
     bool low, high;
     if (f->type == F_FLOAT) {
         double s = pow(10.0, f->prec);
-        int32_t rv = round32(v * s);
-        low = round32(f->dmin * s) > rv;
-        high = round32(f->dmax * s) < rv;
+        double rv = round_whole(v * s);
+        low = round_whole(f->dmin * s) > rv;
+        high = round_whole(f->dmax * s) < rv;
         // A float variable cannot hold a value beyond the largest finite
         // float: that is out of range too.
         if (!low && !high && !(std::fabs(v) <= FLT_MAX)) {

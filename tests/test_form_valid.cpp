@@ -131,6 +131,23 @@ TEST(FormValid, RealNumbers)
         check(c);
 }
 
+// The precision-scaled bounds of a wide float field pass the 32-bit range;
+// the comparison still holds the field to them.
+TEST(FormValid, WideFloatFieldsKeepTheirBounds)
+{
+    const std::vector<ValidCase> cases = {
+        {"above a $ maximum", {"@3;1;%12.2<$f", "g=25000000", "f=9"}, "99999999", "f=9",
+         "Value must be at most  25000000.00"},
+        {"below a $ minimum", {"@3;1;%12.2>$f", "g=-25000000", "f=9"}, "-99999999", "f=9",
+         "Value must be at least -25000000.00"},
+        {"above the default maximum", {"@3;1;%12.2f", "f=9"}, "999999999999", "f=9",
+         "Value must be at most 999999999.99"},
+        {"a large value inside the bounds", {"@3;1;%12.2<$f", "g=25000000", "f=9"}, "20000000", "f=20000000", ""},
+    };
+    for (const ValidCase &c : cases)
+        check(c);
+}
+
 TEST(FormValid, FloatBeyondWhatAFloatHoldsIsOutOfRange)
 {
     // A wide field's default maximum exceeds the largest float.
