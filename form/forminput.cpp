@@ -169,9 +169,12 @@ int islistentry(fld_t *f, int ch, int offset, int *unique, choice_t **cur)
         memset(f->buf, 0, static_cast<size_t>(f->width) + 1);
         f->buf[0] = static_cast<char>(ch);
     } else {
-        // Append to the first word. The scan stays inside the field's cells:
-        // past the last cell the cursor's own cell (set by fieldchar) is
-        // all that counts, and buf keeps its terminator at `width`.
+        // Append to the first word, where the word ends at the cursor's own
+        // cell (typing on from the first cell). Where it ends elsewhere (the
+        // cursor moved back into it, or it runs on past the cursor, or past
+        // the field's last cell) nothing is stored: a character there would
+        // not be on the screen, yet would be accepted with the text.
+        // fieldchar stores the character at the cursor either way.
         int i = 0;
         if (f->buf[0] == f->fill)
             while (i < f->width && f->buf[i] == f->fill)
@@ -179,7 +182,7 @@ int islistentry(fld_t *f, int ch, int offset, int *unique, choice_t **cur)
         if (i < f->width && f->buf[i] != '\0' && f->buf[i] != f->fill)
             while (i < f->width && f->buf[i] != '\0' && f->buf[i] != f->fill)
                 i++;
-        if (i < f->width) {
+        if (i == offset && i < f->width) {
             f->buf[i] = static_cast<char>(ch);
             f->buf[i + 1] = '\0';
         }

@@ -338,6 +338,37 @@ TEST(FormLists, RetypingOnTheFirstCellStaysInsideTheText)
     EXPECT_EQ(finish(p), rec(0, {str("AB")}));
 }
 
+TEST(FormLists, TypingOverTheStartOfAWordStoresWhatTheFieldShows)
+{
+    // Several items begin with the new prefix while the word shown goes on
+    // past the cursor: the field's text changes at the cursor only, so what
+    // is accepted is what the field shows.
+    TempDir d({"ab", "abc", "abd"});
+    std::map<std::string, std::string> env = {{"FORMDIR", d.path()}};
+    struct Case {
+        const char *what;
+        std::string tmpl, var, keys, row, stored;
+    };
+    const std::string back = std::string(LEFT) + LEFT;
+    const std::vector<Case> cases = {
+        {"open list, back over a typed prefix", "@3;1;%7(apple,apricot,banana)", "s=8:", "ap" + back + "a",
+         "[AP     ]", str("AP")},
+        {"open list, over an item after the bell", "@3;1;%7(apple,apricot,banana)", "s=8:", "\ba",
+         "[APPLE  ]", str("APPLE")},
+        {"directory list, back over a typed name", "@3;1;%{$FORMDIR}", "s=4:", std::string(CTRL_U) + "ab" + back + "a",
+         "[ab ]", str("ab")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::Pty p(drv({c.tmpl, c.var}, "ansi-site", env));
+        ASSERT_TRUE(ready(p));
+        ASSERT_TRUE(keys(p, c.keys));
+        EXPECT_EQ(p.row(2), c.row);
+        EXPECT_EQ(p.row(0), "");
+        EXPECT_EQ(finish(p), rec(0, {c.stored}));
+    }
+}
+
 TEST(FormLists, NamesWithControlBytesAreShownHarmlessly)
 {
     const std::string bad = "a\x1b[7mb";
