@@ -7,6 +7,7 @@
 // their own (tests/terminal.cmake).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -291,6 +292,33 @@ TEST(TerminalOutput, ResetAttrSequences)
         rig::Pty p(drv(args, c.term));
         ASSERT_TRUE(p.wait_idle());
         EXPECT_EQ(p.raw(), "<CL>" + c.expected) << c.term << " " << testing::PrintToString(c.modes);
+        p.type("q");
+        EXPECT_EQ(p.wait_exit(), 0);
+    }
+}
+
+// writeterm goes through tputs: a padding specification is a delay, made
+// of pad bytes (NUL here), never text on the screen (real entries carry
+// them: vt100's cl ends in $<50>).
+TEST(TerminalOutput, WritetermHonoursPaddingSpecifications)
+{
+    const struct {
+        std::vector<std::string> caps;
+        std::string expected;   // without the pad bytes, after <CL>; "|" after initform and each call
+        bool padded;
+    } cases[] = {
+        {{"<A>$<50>", "$<5>x", "<B>$<3*>z", "", "plain"}, "|<A>|x|<B>z||plain|", true},
+        {{"plain", "$x<5>"}, "|plain|$x<5>|", false},   // not a padding specification
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"write"};
+        args.insert(args.end(), c.caps.begin(), c.caps.end());
+        rig::Pty p(drv(args));
+        ASSERT_TRUE(p.wait_idle());
+        std::string shown = p.raw();
+        shown.erase(std::remove(shown.begin(), shown.end(), '\0'), shown.end());
+        EXPECT_EQ(shown, "<CL>" + c.expected) << testing::PrintToString(c.caps);
+        EXPECT_EQ(p.raw().find('\0') != std::string::npos, c.padded);
         p.type("q");
         EXPECT_EQ(p.wait_exit(), 0);
     }

@@ -6,6 +6,7 @@
 //                           (ESC as \E, other control bytes as ^X), the
 //                           bytes of the area in use, then waits for 'q'
 //   termdrv attr N...       reset_attr(N) for each N, "|" after each
+//   termdrv write S...      writeterm(S) for each S, "|" after each
 //   termdrv log             logError cases, one per key
 //   termdrv push            81 codes pushed back, then read back; then a
 //                           code above 255 read ahead behind ESC
@@ -108,6 +109,18 @@ int attr(int argc, char **argv)
     fputs("|", stdout);
     for (int i = 2; i < argc; i++) {
         reset_attr(atoi(argv[i]));
+        fputs("|", stdout);
+    }
+    until_q();
+    return 0;
+}
+
+int write_caps(int argc, char **argv)
+{
+    initform(0);
+    fputs("|", stdout);
+    for (int i = 2; i < argc; i++) {
+        writeterm(argv[i]);
         fputs("|", stdout);
     }
     until_q();
@@ -239,6 +252,8 @@ int main(int argc, char **argv)
         return caps();
     if (cmd == "attr")
         return attr(argc, argv);
+    if (cmd == "write")
+        return write_caps(argc, argv);
     if (cmd == "log")
         return log_cases();
     if (cmd == "push")
