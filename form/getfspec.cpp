@@ -248,8 +248,10 @@ static const char *dir_list(const char *spec, const char *pos, fld_t *rec)
         memcpy(path, val, plen + 1);
     }
     rec->suffix[0] = '\0';
+    bool here = false;      // a '*' with nothing before it: "{*.ps}"
     for (; *pos && *pos != '}'; pos++) {
         if (*pos == '*') {
+            here = plen == 0;
             // The '/' before the '*' separates directory and pattern; a
             // path of that '/' alone is the root.
             if (plen > 1 && path[plen - 1] == '/')
@@ -276,7 +278,9 @@ static const char *dir_list(const char *spec, const char *pos, fld_t *rec)
     rec->nchoice = 0;
     rec->width = 0;
     rec->type = F_DIR;
-    const char *dir = plen ? path : ".";   // "{*.ps}": the current directory
+    // "{*.ps}" is the current directory; any other empty path (a variable
+    // set but empty) is opened as it is, and fails.
+    const char *dir = here ? "." : path;
     DIR *d = opendir(dir);
     if (!d) {
         logError(errno, "Can't open %s", dir);

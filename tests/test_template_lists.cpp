@@ -246,10 +246,16 @@ TEST(TemplateLists, DirectoryThatCannotBeOpenedOrIsEmpty)
         {"an empty directory", "%*{" + empty.path() + "}", "Empty directory list: " + empty.path()},
         {"no name with the suffix", "%*{" + d.path() + "/*.ps}",
          "Empty directory list: " + d.path()},
+        // Only a '*' with nothing before it stands for the current
+        // directory; a variable that is set but empty gives an empty path.
+        {"a variable set but empty", "%*{$EMPTY}", "Can't open : No such file or directory"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        tmpl::Run r = tmpl::run({"@5;10;^R" + c.spec + "~R ok", "c16:x.ps"});
+        // Run where a name would be listed if the empty path were taken
+        // for the current directory.
+        tmpl::Run r = run_env({"@5;10;^R" + c.spec + "~R ok", "c16:x.ps"}, {{"EMPTY", ""}},
+                              d.path());
         ASSERT_EQ(r.status, 0) << r.raw;
         // The report goes to the status line, the cursor back to the field,
         // which is painted empty between its brackets; the form goes on.
