@@ -247,6 +247,10 @@ TEST(FormEditor, ExactOutputOfEachKey)
         {"help key", MARKER_HELP, "<MR><ME>"},
         {"right arrow", RIGHT, "<MR><ND><ME>"},
         {"BS erases the cell before the cursor", "\b", "<MR>\b \b<ME>"},
+        {"right arrow", RIGHT, "<MR><ND><ME>"},
+        {"right arrow onto the last cell", RIGHT, "<MR><ND><ME>"},
+        {"BS on a filled last cell erases it in place", "\b", "<MR> \b<ME>"},
+        {"BS on the blank last cell moves left first", "\b", "<MR>\b \b<ME>"},
     };
     rig::Pty p(drv({"@3;1;^R%3s~R@4;1;^R%3d~R", "s=4:", "d=0"}, "marker"));
     ASSERT_TRUE(ready(p));

@@ -1,6 +1,7 @@
 // List fields on a pseudo-terminal: the type-ahead selection of choice,
 // open and directory lists (unique and several matches, the space bar
-// stepping through the ring, free text, case rules), the valid-choices
+// stepping through the ring, free text, case rules, the exact output of
+// each open-list key on "marker"), the valid-choices
 // message and its cut, and the bounds: a list without items, prefixes
 // longer than 62 bytes, the append position near the end of the text,
 // items too long for the message, names with control bytes.
@@ -148,6 +149,37 @@ TEST(FormLists, SpaceStepsThroughTheRingAndRemembersItsPlace)
         {std::string(DOWN) + UP + " ", "[C]", 1, ""},
     });
     EXPECT_EQ(finish(p), rec(0, {"d=2", str("   ")}));
+}
+
+// On "marker", every key's output in an open list in reverse video: each
+// key starts with <MR> and ends with <ME> (the attributes are off while the
+// terminal waits); <2;1> is the first cell.
+TEST(FormLists, ExactOutputOfEachOpenListKey)
+{
+    const std::vector<std::pair<std::string, std::string>> steps = {
+        {"a", "<MR><2;1>       <2;1>A<ME>"},          // several match a shown item: blanked first
+        {"p", "<MR>P<ME>"},                           // several match: entered
+        {"r", "<MR><2;1>APRICOT<2;1><2;4><ME>"},      // one matches: shown, cursor after the prefix
+        {"x", "<MR>    <2;4>X<ME>"},                  // free text over ICOT: the word blanked first
+        {"z", "<MR><2;5>Z<ME>"},                      // free text on a blank cell
+        {LEFT, "<MR>\b<ME>"},
+        {LEFT, "<MR>\b<ME>"},
+        {LEFT, "<MR>\b<ME>"},
+        {" ", "<MR>   <2;3> <ME>"},                   // a space inside the word blanks its rest
+        {" ", "<MR><2;1>BANANA <2;1><ME>"},           // a space on a blank cell: the next item
+        {"q", "<MR>       <2;1>Q<ME>"},               // the item's NUL is blanked too
+        {LEFT, "<MR>\b<ME>"},
+        {"q", "<MR>Q<ME>"},                           // the same character: nothing blanked
+    };
+    rig::Pty p(drv({"@3;1;^R%7(apple,apricot,banana)~R", "s=8:"}, "marker"));
+    ASSERT_TRUE(ready(p));
+    for (const auto &[k, bytes] : steps) {
+        SCOPED_TRACE(k);
+        size_t mark = p.raw_mark();
+        ASSERT_TRUE(keys(p, k));
+        EXPECT_EQ(p.raw_since(mark), bytes);
+    }
+    EXPECT_EQ(finish(p), rec(0, {str("Q")}));
 }
 
 TEST(FormLists, OneItemListShowsItsItemAgain)
