@@ -314,7 +314,9 @@ const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
         if (preset) {
             int v = *static_cast<int *>(rec->value);
             if (maxgiven) {
-                if (v < 0 || v > 62 || (int64_t{1} << v) > rec->lmax)
+                // 1 shifted left by the number, as a value: for a negative
+                // number a fraction, which exceeds only a mask of 0 or less.
+                if (v < 0 ? rec->lmax <= 0 : v > 30 || (1 << v) > rec->lmax)
                     v = 0;
             } else if (static_cast<unsigned>(v) > static_cast<unsigned>(rec->nchoice - 1)) {
                 v = 0;

@@ -106,6 +106,12 @@ TEST(TemplateLists, ChoiceListItemsMasksAndNumbering)
          "2:C", "1"},
         {"< mask: a number beyond the mask gives 0", {"%*<5[a,b,c]", "I3"}, "0:A,2:C", "0:A",
          "1"},
+        // 1 shifted left by a negative number is a fraction: below a
+        // positive mask, so the number stays and no node has it.
+        {"< mask: a negative number gives the last node", {"%*<5[a,b,c]", "I-1"}, "0:A,2:C",
+         "2:C", "1"},
+        {"a negative < mask: every number exceeds it, a negative one too",
+         {"%*<$[a,b,c]", "i-1", "I-1"}, "0:A,1:B,2:C", "0:A", "1"},
         {"> mask renumbers", {"%*>5[a,b,c]", "I1"}, "0:A,1:C", "1:C", "1"},
         {"> mask: beyond the kept items gives 0", {"%*>5[a,b,c]", "I2"}, "0:A,1:C", "0:A", "1"},
         {"$ mask", {"%*<$[a,b,c]", "i6", "I1"}, "1:B,2:C", "1:B", "1"},
