@@ -7,9 +7,8 @@
 // order of arrival. There is no timeout: a byte that begins some key string
 // waits for as many further bytes as are needed to decide.
 //
-// Input is read one byte per read() on descriptor 0. The wait for a byte and
-// its read are the one place where SIGINT and SIGTERM get through (ppoll
-// with a mask that lets them in, and the same mask around the read).
+// Input is read one byte per read() on descriptor 0. That read is the one
+// place where SIGINT and SIGTERM get through.
 // End of input or a read error ends the program with status -1 through the
 // exit path, which restores the terminal.
 #include "form.h"
@@ -44,57 +43,41 @@ const key_entry keys[] = {
     {&fm_t::khlp, K_HELP},
 };
 
-// Waits for input with SIGINT and SIGTERM let through: their handler ends
-// the program from here, never from inside stdio.
-void wait_input()
-{
-    sigset_t waitmask;
-    sigprocmask(SIG_SETMASK, nullptr, &waitmask);
-    sigdelset(&waitmask, SIGINT);
-    sigdelset(&waitmask, SIGTERM);
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    while (ppoll(&p, 1, nullptr, &waitmask) < 0 && errno == EINTR) {
-    }
-    // Input that is already there wins over a pending signal in ppoll; let
-    // the signal in now, so typed-ahead keys do not put it off.
-    sigset_t pending;
-    sigpending(&pending);
-    if (sigismember(&pending, SIGINT) || sigismember(&pending, SIGTERM)) {
-        sigset_t old;
-        sigprocmask(SIG_SETMASK, &waitmask, &old);
-        sigprocmask(SIG_SETMASK, &old, nullptr);
-    }
-    // Any other outcome (hang-up, a descriptor that is not open) is left
-    // to the read, which reports it.
-}
-
 int nextchar()
 {
     if (ungetcnt > 0)
         return ungetbuff[--ungetcnt];
+    sigset_t two;
+    sigemptyset(&two);
+    sigaddset(&two, SIGINT);
+    sigaddset(&two, SIGTERM);
     for (;;) {
-        wait_input();
+        // The read is where SIGINT and SIGTERM get through: one already
+        // pending is delivered as the mask opens (typed-ahead keys do not
+        // put it off), one that comes while the read waits ends the program
+        // from inside it. Either way never from inside stdio.
+        sigset_t work;
+        sigprocmask(SIG_UNBLOCK, &two, &work);
         unsigned char b;
-        // The read lets the signals through as well: an interrupt typed
-        // after the wait flushes the input the wait saw, and a read with
-        // its signal blocked would then wait for the next key.
-        sigset_t open, work;
-        sigprocmask(SIG_SETMASK, nullptr, &open);
-        sigdelset(&open, SIGINT);
-        sigdelset(&open, SIGTERM);
-        sigprocmask(SIG_SETMASK, &open, &work);
         ssize_t n = read(STDIN_FILENO, &b, 1);
         int err = errno;
         sigprocmask(SIG_SETMASK, &work, nullptr);
-        errno = err;
         if (n == 1)
             return b;
         if (n == 0) {
             fputs("getKchar: end of input on the terminal\n", stderr);
             exit(-1);
         }
-        if (errno != EINTR && errno != EAGAIN) {
-            fprintf(stderr, "getKchar: read error on the terminal: %s\n", strerror(errno));
+        if (err == EAGAIN) {
+            // Someone left the descriptor non-blocking: wait for input, with
+            // the signals let through there too, rather than spin.
+            sigset_t open = work;
+            sigdelset(&open, SIGINT);
+            sigdelset(&open, SIGTERM);
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            ppoll(&p, 1, nullptr, &open);
+        } else if (err != EINTR) {
+            fprintf(stderr, "getKchar: read error on the terminal: %s\n", strerror(err));
             exit(-1);
         }
     }

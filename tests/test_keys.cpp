@@ -176,4 +176,22 @@ TEST(Keys, HangUpEndsTheProgramPromptly)
     EXPECT_NE(p.wait_exit(5000), -1);
 }
 
+// A descriptor someone left non-blocking: the decoder sleeps until a key
+// comes (the rig's idle check needs every thread asleep, so a read loop
+// that spins never counts as idle), and an interrupt still gets through.
+TEST(Keys, NonBlockingInputIsWaitedForNotSpunOn)
+{
+    rig::Options o = keys("marker");
+    o.argv = {"termdrv", "nonblock"};
+    rig::Pty p(o);
+    ASSERT_TRUE(p.wait_raw("ready"));
+    ASSERT_TRUE(p.wait_idle());
+    p.type("a");
+    ASSERT_TRUE(p.wait_raw("[97:0]"));
+    ASSERT_TRUE(p.wait_idle());
+    p.type("\x03");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 //   termdrv defer           busy with the signals blocked until one is pending
 //   termdrv twice           a second uiSetForm(FM_NOSIG) after initform
 //   termdrv norm            uiSetNorm() while running, then waits for 'q'
+//   termdrv nonblock        as keys, with standard input left non-blocking
 //
 // Output lines end in "\r\n": form mode sends a bare "\n" as a line feed.
 #include "form/form.h"
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -268,6 +270,11 @@ int main(int argc, char **argv)
         return twice();
     if (cmd == "norm")
         return norm();
+    if (cmd == "nonblock") {
+        initform(0);
+        fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+        return key_loop();
+    }
     fprintf(stderr, "termdrv: unknown command %s\n", cmd.c_str());
     return 2;
 }
