@@ -601,8 +601,11 @@ TEST(EntryProgram, NoFilterOutlivesTheProgram)
     Plain t;
     std::string fifo = t.work / "pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The status is written aside and renamed into place: the file appears
+    // only once it holds the whole status (the shell creates the target of a
+    // redirection before echo writes to it).
     t.opt.argv = {"/bin/sh", "-c",
-                  "\"$VORN\"; s=$?; echo $s > vorn.status; i=0; "
+                  "\"$VORN\"; s=$?; echo $s > vorn.part; mv vorn.part vorn.status; i=0; "
                   "while [ ! -e released ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done; "
                   "exit $s"};
     t.opt.env["VORN"] = rig::bin_dir() + "/vorn";
