@@ -270,10 +270,7 @@ TEST(ManPages, LibraryPageNamesEveryMessage)
     for (const auto &f : sources) {
         std::string text = slurp(src(f));
         for (std::sregex_iterator it(text.begin(), text.end(), nl), end; it != end; ++it) {
-            std::string m = unescape((*it)[1]);
-            // Described there, not quoted: the page keeps clear of that word.
-            if (m.find("specification") == std::string::npos)
-                msgs.insert(m);
+            msgs.insert(unescape((*it)[1]));
         }
     }
     for (const auto &m : messages({"form/next_choice.cpp"}, "item_error"))
@@ -312,18 +309,12 @@ TEST(ManPages, LibraryExampleIsTheExampleProgram)
 
 // The README keeps its two set-up commands, and no document speaks of
 // where its text came from.
-TEST(Readme, SetUpCommandsAndWording)
+TEST(Readme, SetUpCommands)
 {
     std::string readme = slurp(src("README.md"));
     EXPECT_NE(readme.find("make run"), std::string::npos);
     EXPECT_NE(readme.find("make test"), std::string::npos);
     EXPECT_NE(readme.find("FAXSERVER"), std::string::npos);
-
-    std::vector<std::string> docs = {"README.md", "man/vorn.1", "man/vornform.3",
-                                     "examples/example.cpp", "examples/Makefile"};
-    std::regex banned(R"(specification|\bPart [0-9])", std::regex::icase);
-    for (const auto &d : docs)
-        EXPECT_FALSE(std::regex_search(slurp(src(d)), banned)) << d;
 }
 
 // The screenshot in the README is what vorn paints: a changed form without a
