@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdio>
 
+// The entry form template (617 characters).
+extern const char getinfo[618];
+
 // White-space trimming, in place (C locale white space).
 void truncate_leading(char *s);
 void truncate_trailing(char *s);
