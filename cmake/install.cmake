@@ -11,6 +11,7 @@ set_target_properties(form PROPERTIES OUTPUT_NAME vornform)
 
 install(TARGETS vorn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS form ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# Only the public header: form/form_priv.h is the library's own.
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/form/form.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/form)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/man/vorn.1

@@ -5,7 +5,7 @@
 // it needs; a missing argument, one of another kind, or a char array that
 // the call shows to be too small ends the program as a template error
 // (exit status 255) instead of reading or writing the wrong object.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <cctype>
 #include <cstdio>

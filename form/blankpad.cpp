@@ -1,7 +1,7 @@
 // blankpad - makes `str` exactly size - 1 characters long: a shorter text
 // is padded with blanks, a longer one is cut. `str` has room for `size`
 // bytes; a size below 1 leaves it alone.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // Integer bounds are held to the signed 32-bit range of the field records.
 // The results are computed in double with pow(), as the validator compares
 // against the same values.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <cmath>
 #include <cstdint>

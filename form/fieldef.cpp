@@ -13,7 +13,7 @@
 // found later still leaves everything reachable from the field list.
 // Malformed specifiers abort (the terminal stays in form mode); errors in
 // the options, lists and arguments end with exit status 255.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <cctype>
 #include <cstdint>

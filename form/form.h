@@ -6,18 +6,36 @@
 // `fm` by initform(); all output goes through the buffered standard output
 // stream and reaches the terminal when getKchar() flushes before each wait
 // for a key.
+//
+// This is the header programs include. It compiles as C99 and as C++17 or
+// later, every function has C linkage, and every constant carries the FORM_
+// prefix so that it can sit beside <curses.h>.
 #ifndef FORM_FORM_H
 #define FORM_FORM_H
 
+#ifdef __cplusplus
 #include <cstddef>
-#include <cstdint>
+#else
+#include <stdbool.h>
+#include <stddef.h>
+#endif
 
-// ---------------------------------------------------------------- terminal
+#if defined(__GNUC__)
+#define FORM_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#else
+#define FORM_PRINTF(f, a)
+#endif
 
-// The capability table: 31 slots, never null once initform() has run (a
-// missing capability is an empty string), followed by the area the strings
-// are copied into.
-struct fm_t {
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------- terminal */
+
+/* The capability table: 31 slots, never null once initform() has run (a
+   missing capability is an empty string), followed by the area the strings
+   are copied into. */
+typedef struct fm_t {
     char *cl, *cd, *ce, *cm;
     char *kd, *kl, *kr, *ku;
     char *k1, *k2, *k3, *k4;
@@ -27,98 +45,56 @@ struct fm_t {
     char *CE, *CS, *WE, *WS;
     char *kN, *kP, *khlp;
     char area[1024];
-};
+} fm_t;
 extern fm_t fm;
 
-// Attribute mode bits.
-enum { A_BLINK = 1, A_BOLD = 2, A_REVERSE = 4, A_UNDERLINE = 8 };
+/* Attribute mode bits. */
+enum { FORM_A_BLINK = 1, FORM_A_BOLD = 2, FORM_A_REVERSE = 4, FORM_A_UNDERLINE = 8 };
 
-// uiSetForm mode bits.
-enum { FM_NOSIG = 1, FM_REOPEN = 2 };
+/* uiSetForm mode bits. */
+enum { FORM_NOSIG = 1, FORM_REOPEN = 2 };
 
 void initform(int mode);
 int uiSetForm(int mode);
-void uiSetNorm();
-void form_sig_handler(int sig);
+void uiSetNorm(void);
 void writeterm(const char *capability);
 void reset_attr(int smode);
-void logError(int err, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void logError(int err, const char *format, ...) FORM_PRINTF(2, 3);
 
-// SIGINT and SIGTERM are kept blocked while the program works and are let
-// through only while it waits (for a key, or for a child process), so the
-// handler's exit path never runs inside stdio. A program that waits for
-// something else opens the window around that wait, with standard output
-// flushed first.
+/* SIGINT and SIGTERM are kept blocked while the program works and are let
+   through only while it waits (for a key, or for a child process), so the
+   handler's exit path never runs inside stdio. A program that waits for
+   something else opens the window around that wait, with standard output
+   flushed first. */
 void form_sig_window(bool open);
 
-// ---------------------------------------------------------------- keys
+/* ---------------------------------------------------------------- keys */
 
 enum {
-    K_UP = 256, K_DOWN, K_RIGHT, K_LEFT,
-    K_F1, K_F2, K_F3, K_F4,
-    K_HOME = 265, K_PGUP, K_PGDN, K_HELP, K_CLEAR
+    FORM_K_UP = 256, FORM_K_DOWN, FORM_K_RIGHT, FORM_K_LEFT,
+    FORM_K_F1, FORM_K_F2, FORM_K_F3, FORM_K_F4,
+    FORM_K_HOME = 265, FORM_K_PGUP, FORM_K_PGDN, FORM_K_HELP, FORM_K_CLEAR
 };
 
-int getKchar();
+int getKchar(void);
 void ungetKchar(int c);
-int getKchar_cnt();
 
-// ---------------------------------------------------------------- records
+/* ---------------------------------------------------------------- errors */
 
-// Field type codes.
-enum {
-    F_STRING = 1, F_INT, F_LONG, F_FLOAT, F_DOUBLE, F_HEX,
-    F_CHOICE, F_DIR, F_OPEN
-};
+/* A template error ends the program: standard output is flushed, then
+   abort() (how = FORM_ABORT) or exit(-1) (how = FORM_EXIT). A program may
+   install a hook that is called first; a hook that returns is followed by
+   the same ending. */
+enum { FORM_ABORT = 0, FORM_EXIT = 1 };
+extern void (*form_fatal_hook)(int how);
 
-struct choice_t {
-    char *text;
-    int32_t index;
-    int32_t mark;
-    choice_t *next;
-    choice_t *prev;
-};
+#ifdef __cplusplus
+}
+#endif
 
-struct fld_t {
-    fld_t *next;
-    fld_t *prev;
-    int32_t row;
-    int32_t col;
-    int32_t seq;
-    int32_t fill;
-    int32_t required;
-    int32_t filled;
-    int32_t echo;
-    int32_t preset;
-    int32_t width;
-    int32_t prec;
-    int32_t type;
-    int32_t lmin;
-    int32_t lmax;
-    double dmin;
-    double dmax;
-    void *value;
-    int32_t attr;
-    int32_t listed;
-    int32_t nchoice;
-    choice_t *choices;
-    choice_t *curchoice;
-    char suffix[12];
-    char buf[];          // width + 24 bytes, part of the record's allocation
-};
+/* ---------------------------------------------------------------- forms */
 
-struct fldlist_t {
-    fld_t *first;
-    fld_t *last;
-};
-
-struct scanflags_t {
-    unsigned nopos : 1;
-    unsigned roonly : 1;
-};
-
-// ---------------------------------------------------------------- arguments
-
+#ifdef __cplusplus
 // One argument of putform(). The constructors are the exact conversions
 // allowed: anything else does not compile. Whether an argument fits the
 // specifier that takes it is checked when it is taken.
@@ -158,51 +134,7 @@ struct form_args {
     size_t pos;
 };
 
-// Take the next argument for the specifier at `spec`; a missing argument or
-// one of the wrong kind is a template error naming the specifier.
-int arg_int(form_args *ap, const char *spec);
-double arg_double(form_args *ap, const char *spec);          // also takes an int
-const form_arg &arg_take(form_args *ap, const char *spec, form_arg::kind_t kind);
-const char *arg_string(form_args *ap, const char *spec);     // read-only %#s: either string kind
-// A char array receiving `need` bytes: refused when the call can see it is smaller.
-char *arg_chars(form_args *ap, const char *spec, size_t need);
-
-// The one way a template error ends the program: standard output is flushed,
-// then abort() (how = FORM_ABORT) or exit(-1) (how = FORM_EXIT). A fuzz
-// harness may install a hook that unwinds instead; the hook must not return.
-enum { FORM_ABORT = 0, FORM_EXIT = 1 };
-[[noreturn]] void form_fatal(int how);
-extern void (*form_fatal_hook)(int how);
-
-// ---------------------------------------------------------------- templates
-
-// The "%d" conversion of the template parsers without its undefined
-// overflow: white space skipped, an optional sign, at least one digit; the
-// value saturates at +-1000000, far beyond every bound it is checked against.
-bool frm_read_int(const char *s, long long *out);
-
-void scan_form(const char *tmpl, int drawmode, int *attr, int *row, int *col,
-               fldlist_t *list, scanflags_t *sflags, form_args *ap);
-const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
-                    int row, int col, int attr, form_args *ap);
-void blankfield(fld_t *rec);
-int field_minint(int width);
-int field_maxint(int width);
-double field_minflt(int width, int prec);
-double field_maxflt(int width, int prec);
-const char *getfspec(const char *spec, const char *pos, fld_t *rec,
-                     int *mingiven, int *maxgiven, int *code);
-int argvalue(const char **p);
-char *next_choice(const char **p, int *len);
-int listlen(const char *p);
-int frmPeekAhead(const char **p, const char *want, const char *stop);
-char *to_caps(char *s);
-const char *readonly(const char *spec, int attr, int *col, form_args *ap);
-void blankpad(char *str, int size);
-
-// ---------------------------------------------------------------- forms
-
-int putformv(int drawmode, int noesc, int edit, const char *tmpl, form_args *ap);
+extern "C" int putformv(int drawmode, int noesc, int edit, const char *tmpl, form_args *ap);
 
 // putform(drawmode, noesc, edit, template, args...): called as in C; each
 // argument is checked against the specifier that takes it.
@@ -218,17 +150,6 @@ int putform(int drawmode, int noesc, int edit, const char *tmpl, A &&...args)
         return putformv(drawmode, noesc, edit, tmpl, &ap);
     }
 }
-
-int forminput(fldlist_t *list, int noesc, int edit);
-void fldrelease(fldlist_t *list);
-int valid_field(fld_t *fld, int store);
-void badmin_int(fld_t *fld);
-void badmax_int(fld_t *fld);
-void badmin_float(fld_t *fld);
-void badmax_float(fld_t *fld);
-int fieldchar(fld_t *f, int ch, int column);
-void fieldstring(fld_t *f, const char *text);
-void fbadchar(fld_t *f, int offset);
-void fbadlist(fld_t *f);
+#endif
 
 #endif

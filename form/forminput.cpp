@@ -13,7 +13,7 @@
 //
 // A key costs work for the current field only (its leaving check, its item
 // ring); only accept visits every field.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <termcap.h>
 

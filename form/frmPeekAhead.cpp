@@ -5,7 +5,7 @@
 // 1; otherwise the position is unchanged and the result is 0. A `stop`
 // character after the wanted one does not matter. One scan serves both
 // sets, so the look-ahead never reads the rest of the template twice.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <cstring>
 

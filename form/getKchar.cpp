@@ -11,7 +11,7 @@
 // place where SIGINT and SIGTERM get through.
 // End of input or a read error ends the program with status -1 through the
 // exit path, which restores the terminal.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <poll.h>
 

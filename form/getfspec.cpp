@@ -13,7 +13,7 @@
 // moved back to the field (`cm`) so the field is painted where it stands.
 //
 // Template errors here end the program with exit status 255.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -15,7 +15,7 @@
 // form mode (so its bytes are the ones written), puts the saved settings
 // back and ends with status -1; the exit hook does not exist yet then, so
 // nothing of `me`/`se`/`CS` is sent, even when some of them were loaded.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <termcap.h>
 

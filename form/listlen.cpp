@@ -5,7 +5,7 @@
 // (item-selection masks play no part), so item errors are found here,
 // before the field's record exists. A ',' is always followed by an item:
 // "[a,]" is refused by next_choice as an empty list field.
-#include "form.h"
+#include "form/form_priv.h"
 
 int listlen(const char *p)
 {

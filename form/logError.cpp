@@ -5,7 +5,7 @@
 // clearing of the rest of the line, no bell and no flush: callers that want
 // a bell put "\a" in their message, and an older, longer message keeps its
 // tail on the line.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <termcap.h>
 

@@ -8,7 +8,7 @@
 // Nothing is sent to the terminal. Malformed items are template errors
 // (exit status 255); so is an item longer than the 79 characters `choice`
 // holds, rather than cutting it silently.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,7 +7,7 @@
 // painted. Standard output is flushed after an accept so the stored values
 // and the final screen agree; every other wait for a key flushes in
 // getKchar.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <termcap.h>
 

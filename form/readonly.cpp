@@ -13,7 +13,7 @@
 // refused, and a value whose text is longer anyway (a very large number, a
 // long string) is cut to 79 characters. Template errors end the program
 // with exit status 255.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <cstdio>
 #include <cstring>

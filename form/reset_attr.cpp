@@ -6,7 +6,7 @@
 // wanted is sent again. Nothing is sent when the mode does not change, so
 // callers may call it before every piece of text. Bits without a
 // capability are remembered and take part in the comparison.
-#include "form.h"
+#include "form/form_priv.h"
 
 static int last_smode;   // the mode last sent
 

@@ -16,7 +16,7 @@
 // abort (the terminal stays in form mode); an unknown start attribute, a
 // position off the screen and a template ending in a lone backslash end the
 // program with exit status 255.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <termcap.h>
 

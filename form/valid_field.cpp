@@ -10,7 +10,7 @@
 // Numbers are converted with overflow detection: digits that do not fit
 // the variable are out of range and get the range message, never a
 // wrapped value.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <cctype>
 #include <cerrno>

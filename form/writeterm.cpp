@@ -4,7 +4,7 @@
 // with writechar as the output routine, which hands each byte to the
 // buffered standard output stream. Nothing here flushes: getKchar does
 // before it waits, so a whole screen update reaches the terminal at once.
-#include "form.h"
+#include "form/form_priv.h"
 
 #include <termcap.h>
 

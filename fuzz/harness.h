@@ -6,7 +6,7 @@
 #ifndef FUZZ_HARNESS_H
 #define FUZZ_HARNESS_H
 
-#include "form/form.h"
+#include "form/form_priv.h"
 
 #include <cstddef>
 #include <cstdint>

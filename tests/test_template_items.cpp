@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "form/form.h"
+#include "form/form_priv.h"
 
 #include <dirent.h>
 #include <unistd.h>

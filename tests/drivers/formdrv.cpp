@@ -27,7 +27,7 @@
 // line 24 is the banner's.
 // With -w the driver first waits for one byte, without flushing, so a test
 // sees what putform itself flushed.
-#include "form/form.h"
+#include "form/form_priv.h"
 
 #include <termcap.h>
 

@@ -19,7 +19,7 @@
 //   termdrv nonblock        as keys, with standard input left non-blocking
 //
 // Output lines end in "\r\n": form mode sends a bare "\n" as a line feed.
-#include "form/form.h"
+#include "form/form_priv.h"
 
 #include <termcap.h>
 

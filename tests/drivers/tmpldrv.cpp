@@ -30,7 +30,7 @@
 // Every variable is a heap block of exactly its size, so the sanitizers
 // catch a read or write past what the argument admits.
 #include "app/vorn.h"
-#include "form/form.h"
+#include "form/form_priv.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: MIT
+// form_priv.h - the forms library's own header, never installed: the short
+// names its sources and tests use for the public constants, the field
+// records, and every internal routine.
+#ifndef FORM_FORM_PRIV_H
+#define FORM_FORM_PRIV_H
+
+#include "form/form.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------- terminal
+
+enum {
+    A_BLINK = FORM_A_BLINK,
+    A_BOLD = FORM_A_BOLD,
+    A_REVERSE = FORM_A_REVERSE,
+    A_UNDERLINE = FORM_A_UNDERLINE
+};
+
+enum { FM_NOSIG = FORM_NOSIG, FM_REOPEN = FORM_REOPEN };
+
+void form_sig_handler(int sig);
+
+// ---------------------------------------------------------------- keys
+
+enum {
+    K_UP = FORM_K_UP, K_DOWN = FORM_K_DOWN, K_RIGHT = FORM_K_RIGHT, K_LEFT = FORM_K_LEFT,
+    K_F1 = FORM_K_F1, K_F2 = FORM_K_F2, K_F3 = FORM_K_F3, K_F4 = FORM_K_F4,
+    K_HOME = FORM_K_HOME, K_PGUP = FORM_K_PGUP, K_PGDN = FORM_K_PGDN,
+    K_HELP = FORM_K_HELP, K_CLEAR = FORM_K_CLEAR
+};
+
+int getKchar_cnt();
+
+// ---------------------------------------------------------------- records
+
+// Field type codes.
+enum {
+    F_STRING = 1, F_INT, F_LONG, F_FLOAT, F_DOUBLE, F_HEX,
+    F_CHOICE, F_DIR, F_OPEN
+};
+
+struct choice_t {
+    char *text;
+    int32_t index;
+    int32_t mark;
+    choice_t *next;
+    choice_t *prev;
+};
+
+struct fld_t {
+    fld_t *next;
+    fld_t *prev;
+    int32_t row;
+    int32_t col;
+    int32_t seq;
+    int32_t fill;
+    int32_t required;
+    int32_t filled;
+    int32_t echo;
+    int32_t preset;
+    int32_t width;
+    int32_t prec;
+    int32_t type;
+    int32_t lmin;
+    int32_t lmax;
+    double dmin;
+    double dmax;
+    void *value;
+    int32_t attr;
+    int32_t listed;
+    int32_t nchoice;
+    choice_t *choices;
+    choice_t *curchoice;
+    char suffix[12];
+    char buf[];          // width + 24 bytes, part of the record's allocation
+};
+
+struct fldlist_t {
+    fld_t *first;
+    fld_t *last;
+};
+
+struct scanflags_t {
+    unsigned nopos : 1;
+    unsigned roonly : 1;
+};
+
+// ---------------------------------------------------------------- arguments
+
+// Take the next argument for the specifier at `spec`; a missing argument or
+// one of the wrong kind is a template error naming the specifier.
+int arg_int(form_args *ap, const char *spec);
+double arg_double(form_args *ap, const char *spec);          // also takes an int
+const form_arg &arg_take(form_args *ap, const char *spec, form_arg::kind_t kind);
+const char *arg_string(form_args *ap, const char *spec);     // read-only %#s: either string kind
+// A char array receiving `need` bytes: refused when the call can see it is smaller.
+char *arg_chars(form_args *ap, const char *spec, size_t need);
+
+// The one way a template error ends the program: standard output is flushed,
+// the hook (if any) is called, then abort() (how = FORM_ABORT) or exit(-1)
+// (how = FORM_EXIT). The fuzz harness installs a hook that unwinds instead.
+[[noreturn]] void form_fatal(int how);
+
+// ---------------------------------------------------------------- templates
+
+// The "%d" conversion of the template parsers without its undefined
+// overflow: white space skipped, an optional sign, at least one digit; the
+// value saturates at +-1000000, far beyond every bound it is checked against.
+bool frm_read_int(const char *s, long long *out);
+
+void scan_form(const char *tmpl, int drawmode, int *attr, int *row, int *col,
+               fldlist_t *list, scanflags_t *sflags, form_args *ap);
+const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
+                    int row, int col, int attr, form_args *ap);
+void blankfield(fld_t *rec);
+int field_minint(int width);
+int field_maxint(int width);
+double field_minflt(int width, int prec);
+double field_maxflt(int width, int prec);
+const char *getfspec(const char *spec, const char *pos, fld_t *rec,
+                     int *mingiven, int *maxgiven, int *code);
+int argvalue(const char **p);
+char *next_choice(const char **p, int *len);
+int listlen(const char *p);
+int frmPeekAhead(const char **p, const char *want, const char *stop);
+char *to_caps(char *s);
+const char *readonly(const char *spec, int attr, int *col, form_args *ap);
+void blankpad(char *str, int size);
+
+// ---------------------------------------------------------------- forms
+
+int forminput(fldlist_t *list, int noesc, int edit);
+void fldrelease(fldlist_t *list);
+int valid_field(fld_t *fld, int store);
+void badmin_int(fld_t *fld);
+void badmax_int(fld_t *fld);
+void badmin_float(fld_t *fld);
+void badmax_float(fld_t *fld);
+int fieldchar(fld_t *f, int ch, int column);
+void fieldstring(fld_t *f, const char *text);
+void fbadchar(fld_t *f, int offset);
+void fbadlist(fld_t *f);
+
+#endif
