@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two set-up commands: `make run` and `make test`. Both install what is
 # missing (Debian packages), build, and then run the program or every test.
 # Further targets (bench, fuzz, package) come from mk/*.mk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // alias - phone number aliases. A name typed instead of a number is looked
 // up first in the user's ~/.faxrc, then in the site file. Each line of an
 // alias file is "key value [anything]": white-space separated words, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // getinfo - the fax program's entry form: one template for the whole screen.
 #include "app/vorn.h"
 

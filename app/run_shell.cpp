@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // run_shell - runs the filter and the sendfax command lines through
 // /bin/sh -c, as system() would, but waits with SIGINT and SIGTERM let
 // through to the forms library's exit path: an interrupt while a command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tempfile - the run's temporary file, which receives the document without
 // its Ctrl-D bytes. Its name goes unquoted into two shell commands, so the
 // directory is taken from TMPDIR only when it is an absolute path made of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // truncate - removes leading and trailing white space (C locale) from the
 // phone number, in place.
 #include "app/vorn.h"

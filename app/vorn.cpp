@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vorn - prepares and submits one outgoing fax from a full-screen form.
 //
 // The entry form `getinfo` asks for the phone number, the document, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vorn.h - the fax entry program's own routines: the string clean-up of the
 // form's values, the phone number alias lookup, the run's temporary file and
 // the runner of the two shell commands.

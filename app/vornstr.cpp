@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vornstr - the clean-up of the form's text values before they go into the
 // shell commands: trailing white space off, and the four characters that are
 // special inside a double-quoted shell word escaped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // form_bench - shows one synthetic form through putform() so the benchmark
 // can measure how the library's cost grows with the size of a form.
 //

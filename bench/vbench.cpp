@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vbench - puts vorn beside `dialog --form` on the same entry form and
 // prints what the first paint and each key cost, then how the forms
 // library's cost grows with the size of a form (the form_bench driver).

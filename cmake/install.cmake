@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # install.cmake - what `cmake --install` puts where, the pkg-config file of
 # the forms library, and the Debian package that `make package` builds.
 #

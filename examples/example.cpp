@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // example.cpp - a form with one input field of every kind and
 // two read-only fields, on the installed forms library:
 //

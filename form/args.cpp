@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // args.cpp - the argument cursor of putform(), the one fatal end of a
 // template error, and the number reader the template parsers share.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // blankpad - makes `str` exactly size - 1 characters long: a shorter text
 // is padded with blanks, a longer one is cut. `str` has room for `size`
 // bytes; a size below 1 leaves it alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // field_minmax - the default bounds of a number field: the most negative
 // and the largest value that its width (and precision) can show.
 //

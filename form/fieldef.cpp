@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fieldef - reads one input field specifier ("%" flags width.precision
 // options type), creates the field's record, appends it to the form's field
 // list, takes the field's arguments, puts its initial text into the record

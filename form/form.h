@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // form.h - the forms library: one template string paints a whole screen,
 // typed input fields are edited and validated, and the accepted values are
 // stored into the caller's variables.

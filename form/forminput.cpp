@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // forminput - the field editor: the key loop of one form, moves between
 // fields, the final check on accept, the type-ahead selection of list
 // fields, and the routines that write into a field and report refused

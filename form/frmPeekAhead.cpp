@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // frmPeekAhead - look-ahead of the field specifier parser: finds the next
 // character of `want` that no character of `stop` precedes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // getKchar - reads the keyboard and decodes the terminal's special keys.
 //
 // The key strings are the ones initform loaded into `fm`; they are tried in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // getfspec - reads one option or the type of a field specifier: a bound
 // '<' (maximum) or '>' (minimum), a choice list "[...]", an open list
 // "(...)", a directory list "{...}", or the type letter or closing bracket

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // initform - form mode of the terminal and its capability table.
 //
 // initform() enters form mode (uiSetForm), loads the 31 capability strings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // listlen - the length of the longest item of a list written in a template,
 // which is the width of a list field whose specifier gives none.
 //

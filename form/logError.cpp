@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // logError - writes a message on the status line (screen line 0).
 //
 // Moves to column 0 of line 0 (`cm`), prints the message and, for a

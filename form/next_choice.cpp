@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // next_choice - reads one item of a choice or open list written in a
 // template: "[item,item,...]" or "(item,...)".
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // putform - the form driver: paints one form, shows the help banner, runs
 // the field editor and releases the field records.
 //

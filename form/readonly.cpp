@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // readonly - paints a read-only field ("%#" modifiers type, or
 // "%#...[item,...]") at the terminal's current position and advances the
 // template scanner's column by what it painted. No record is created.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // reset_attr - switches the display attributes of the text that follows.
 //
 // Attribute mode bits: 1 blink (`mb`), 2 bold (`md`), 4 reverse (`mr`),

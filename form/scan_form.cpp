@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scan_form - walks a form template once, from start to end: literal text
 // and escapes go to the terminal, position directives ("@row;col;") move
 // the output position, attribute directives ("^x" on, "~x" off) change the

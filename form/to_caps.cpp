@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // to_caps - upper-cases a text in place: the letters a to z only, as in the
 // C locale that the program never changes. Used for list items, the initial
 // text of an open list and the prefix typed into a list field.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // valid_field - decides whether the text left in one field is acceptable
 // for its type and limits and, when asked to, converts it and stores it
 // into the caller's variable; badmin_int, badmax_int, badmin_float and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // writeterm - sends one capability string to the terminal.
 //
 // The string goes through tputs (so its padding is honoured)

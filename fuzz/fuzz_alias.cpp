@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_alias - arbitrary alias-file contents through the alias lookup.
 //
 // Input: one mode byte, the name to look up (up to the first newline), then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_keys - arbitrary byte streams through the key decoder and the field
 // editor, on a form with one field of every kind.
 //

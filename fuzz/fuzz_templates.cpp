@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_templates - whole templates through the template scanner, the field
 // specifier parser, options, lists and read-only fields.
 //

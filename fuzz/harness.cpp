@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // harness.cpp - shared set-up of the fuzz targets (see harness.h).
 #include "fuzz/harness.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // harness.h - what the three fuzz targets share: a terminal capability table
 // of readable markers (no real terminal is opened), standard output sent to
 // /dev/null, a small fixed directory for directory lists and alias files,

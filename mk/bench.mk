@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # make bench: an optimised build of vorn and the benchmark drivers in their
 # own build directory, then the table of what the first paint and each key
 # cost, beside dialog --form on the same form. It reports; it never fails on

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fuzzing (libFuzzer, clang-14) and the reliability summary.
 #   make fuzz [FUZZ_SECONDS=60]   runs every fuzz target that long, at once
 #   make test                     ends with a short run of each (fuzz-short)

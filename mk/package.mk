@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # package.mk - `make package`: the Debian package of vorn and its forms
 # library, built with CPack from the release build. The install, package,
 # manual page and example checks are ordinary tests of `make test`

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The fax queue for the end-to-end tests of the entry program (test_app_e2e):
 # a CTest fixture starts faxq and hfaxd (127.0.0.1 only) before them and
 # stops the daemons it started, by their process ids, after them. Without

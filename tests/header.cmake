@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The public header compiles on its own as C99 and as C++17, and beside
 # <curses.h> in either order: it is what programs include, often next to
 # curses. A compile-only check, one test per language and order.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Set-up of the install, package and documentation tests: the tools and the
 # install directories the build was configured with.
 include(GNUInstallDirs)

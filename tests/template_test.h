@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // template_test.h - runs the template driver (tests/drivers/tmpldrv.cpp) on
 // the pseudo-terminal and hands back what a template test asserts: the
 // bytes the scanner wrote, the field list, the exit status, the screen and

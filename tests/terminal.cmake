@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Terminal entries named "xterm", "vt200", ... for the page-key default
 # tests: each tests/terminfo/pagekeys/<set>.ti becomes a TERMINFO directory
 # terminfo-pagekeys-<set> of its own, apart from the one with the real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Phone number aliases: the scan of one alias file and the lookup through
 // the user's ~/.faxrc and the site file, with the messages of each failure.
 // The site file's path comes from this program's own alias_site_path(),

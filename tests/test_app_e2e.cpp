@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry program end to end with its real peers: the real tr, and the
 // real sendfax of hylafax-client submitting to a fax queue on 127.0.0.1
 // (started for these tests by the CTest fixture in e2e.cmake). The form is

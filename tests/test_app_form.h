@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_app_form.h - what the entry program's pty tests share: filling the
 // entry form from a table row, a private working directory, the shell
 // command lines the program ran and the files it created (read from a trace

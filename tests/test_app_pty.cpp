@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry program as a user meets it: filled in on a pseudo-terminal, with
 // a recording sendfax first on PATH. For each form of the table: the two
 // command lines exactly as /bin/sh received them (from a trace of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry program's own routines, called directly: the white-space
 // trimming and the escaping of the values, the temporary file, and the
 // runner of the shell commands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The build produced the program and the test terminal entries.
 #include <gtest/gtest.h>
 #include <unistd.h>

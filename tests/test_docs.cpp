@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The documentation against the system it describes: the manual pages
 // render without a warning, vorn(1) names every message the program prints
 // and vornform(3) every status-line message of the library (found in the

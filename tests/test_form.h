@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_form.h - what the form interaction tests share: starting formdrv on
 // the pty, reading back what the caller's variables received, and the key
 // strings of the two terminals the tests use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form driver (putform) on a pseudo-terminal: the exact output around
 // painting (drawmode, CE, the banner, CS), which banner and where, the
 // result of each way of leaving a form, the flush after an accept, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The field editor on a pseudo-terminal: the key table (typing, BS, DEL,
 // ^U, TAB, the arrows, ignored keys), the characters each field type
 // refuses and their messages, hidden fields, the leaving check, the final

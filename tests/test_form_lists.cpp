@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // List fields on a pseudo-terminal: the type-ahead selection of choice,
 // open and directory lists (unique and several matches, the space bar
 // stepping through the ring, free text, case rules, the exact output of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field validation on a pseudo-terminal: what each text typed into a field
 // stores on accept, or which message refuses it (on the status line, in
 // normal video, the cursor back on the field's first cell). Numbers whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile inputs, end to end: vorn on a pseudo-terminal with a recording
 // sendfax (tests/fixtures/sendfax) first on PATH. Each case states the one
 // outcome it expects: a storm of random keys, a 100 MB document full of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installed system as a user and a programmer meet it: `cmake --install`
 // into a prefix and under DESTDIR, an install that cannot write its prefix,
 // the Debian package (its fields, its files, and the packaged vorn started

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key decoder on a real pseudo-terminal: typed bytes against the key
 // strings of the terminal entry, the push-back stack, and what happens when
 // input ends or fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test rig itself: the terminal entries, the pty runner (screen, cursor,
 // attributes, raw bytes, typing, exit status, settings, idle detection,
 // hang-up, environment) and run_plain().

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Template errors: for each, the exact message on standard output (the
 // driver's standard error goes to /dev/null, so a message seen came through
 // standard output), nothing else written after it, how the program ends

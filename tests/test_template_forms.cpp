@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole templates on real terminal entries, read back from the emulated
 // screen: the fax entry form painted by putform (ansi-site), attributes of
 // text, fields and brackets (xterm), drawmode 2 against a full paint, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The template language's small routines, called directly: next_choice,
 // listlen, frmPeekAhead, to_caps, blankpad, the default bounds, and the
 // list building and bounds of getfspec on a record of its own (no terminal

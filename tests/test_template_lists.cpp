@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // List fields through the driver on the "marker" terminal: choice and open
 // lists (items, masks and their numbering, the initial choice), and
 // directory lists over temporary directories (environment variable,

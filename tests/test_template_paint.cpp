@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The template scanner and the painting of fields, byte for byte on the
 // "marker" terminal: positions (absolute, relative, "$", centring), the
 // attribute and "S" directives, escapes, literal text, drawmode 2, field

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal layer on a real pseudo-terminal: start-up and its failures,
 // form mode settings, the capability table (arrow rewrite, page-key
 // defaults, the area), reset_attr, logError, and SIGINT/SIGTERM.

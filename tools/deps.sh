@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build, the tests and the fax queue need:
 # through apt when run as root, otherwise prints the one line to run.
 set -e

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Starts and stops a fax queue on this machine for vorn's sendfax: Debian's
 # hylafax-server scheduler (faxq) and its client protocol server (hfaxd),
 # the latter listening on 127.0.0.1 only.

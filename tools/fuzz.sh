@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target of a fuzz build for the same number of seconds, all
 # at once, each on its own working corpus seeded from fuzz/corpus/<target>.
 # Writes <build>/fuzz/stats (one line per target: name, inputs tried, exit

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Prints the reliability summary at the end of `make test`: inputs tried by
 # each fuzz target (from the fuzz build's stats) and the hostile-input cases
 # run by each test build (from CTest's log of its last run), with the number

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # What `make run` runs once vorn is built: vorn in this terminal.
 #
 # With a sendfax of the user's own on PATH (one that is not Debian's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // formdrv - shows forms through putform() on a terminal and records what the
 // caller gets back, for the form interaction tests.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rigecho.cpp - a key reader for the rig's own tests. It waits for keys the
 // way the programs under test do (ppoll on standard input, then a read of
 // one byte) in raw mode with output processing off, and writes each byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // termdrv - exercises the terminal layer and the key decoder on a terminal.
 //
 //   termdrv keys [mode]     initform(mode), "ready", then every key code as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tmpldrv - paints one template on the terminal and records the field list.
 //
 //   tmpldrv [options] TEMPLATE [ARG ...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // idle.cpp - looks at the child's processes through /proc to tell whether it
 // waits for a key (what wait_idle() builds on).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // launch.cpp - starts a program under test in a controlled environment, and
 // run_plain(), which runs one on pipes instead of a terminal.
 //

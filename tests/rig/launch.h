@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // launch.h - the rig's internals shared by the pty runner and run_plain():
 // the temporary directories of one run, the controlled environment, the
 // start of the child, and the look at its processes that wait_idle() uses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // paths.cpp - directories fixed when the tests were built.
 #include "rig/rig.h"
 

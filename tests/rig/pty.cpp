@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pty.cpp - runs a program on a pseudo-terminal and keeps the screen it draws
 // in a libvterm emulator (UTF-8, alternate screen enabled, answers to the
 // program's queries discarded).

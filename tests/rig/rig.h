@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rig.h - drives a program on an 80x24 pseudo-terminal and reads the screen
 // back through libvterm, as a user at a real terminal would see it.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiles the test terminal entries with tic -x (the site capabilities CE,
 # CS, WE and WS exist only as extended names) into one build-local TERMINFO,
 # beside copies of real entries so that TERMINFO alone finds both.
