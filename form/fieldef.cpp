@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
-enum { MAX_WIDTH = 80, SLACK = 23 };
+enum { MAX_WIDTH = 80 };
 
 [[noreturn]] static void spec_abort(const char *msg, int width, const char *text)
 {
@@ -83,8 +83,9 @@ static size_t bounded_len(const char *s, size_t size)
 // Formats into buf; a text that would not fit the buffer leaves the field
 // blank, like a value outside the bounds.
 template <class... T>
-static void format_value(fld_t *rec, size_t cap, const char *fmt, T... v)
+static void format_value(fld_t *rec, const char *fmt, T... v)
 {
+    const size_t cap = fld_bufsize(rec->width);
     int n = snprintf(rec->buf, cap, fmt, v...);
     if (n < 0 || static_cast<size_t>(n) >= cap) {
         blankfield(rec);
@@ -150,9 +151,13 @@ const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
         spec_abort("\nfieldef - illegal field width specifier: %*s\n",
                    static_cast<int>(pos - spec) + 10, spec);
 
-    // 3. The record, with width + 24 bytes of text buffer, appended at once.
-    const size_t cap = static_cast<size_t>(width) + SLACK + 1;
-    fld_t *rec = static_cast<fld_t *>(calloc(1, sizeof(fld_t) + cap));
+    // 3. The record, appended at once. A precision may widen a number field
+    // later, to at most width + FLD_SLACK (more is refused once the type is
+    // known): the buffer is sized for that width from the start.
+    int widest = width;
+    if (prec >= 0 && prec + 3 > width)
+        widest = prec + 3 < width + FLD_SLACK ? prec + 3 : width + FLD_SLACK;
+    fld_t *rec = static_cast<fld_t *>(calloc(1, sizeof(fld_t) + fld_bufsize(widest)));
     if (!rec) {
         printf("\nfieldef: can't allocate memory\n");
         form_fatal(FORM_ABORT);
@@ -233,7 +238,7 @@ const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
         bool real = rec->type == F_FLOAT || rec->type == F_DOUBLE;
         if (real && rec->prec < 0)
             spec_abort("\nfieldef - float/double field requires precision: %*s\n", 1, pos);
-        if (rec->prec + (real ? 3 : 0) > width + SLACK)
+        if (rec->prec + (real ? 3 : 0) > width + FLD_SLACK)
             spec_abort("\nfieldef - illegal precision specifier: %*s\n",
                        static_cast<int>(pos - spec) + 10, spec);
     }
@@ -269,9 +274,9 @@ const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
             if (v < rec->lmin || v > rec->lmax)
                 rec->filled = 0;
             else if (rec->prec >= 0)
-                format_value(rec, cap, "%-*.*ld", rec->width, rec->prec, v);
+                format_value(rec, "%-*.*ld", rec->width, rec->prec, v);
             else
-                format_value(rec, cap, "%-*ld", rec->width, v);
+                format_value(rec, "%-*ld", rec->width, v);
         }
         break;
     case F_HEX:
@@ -287,9 +292,9 @@ const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
             if (v < static_cast<uint32_t>(rec->lmin) || v > static_cast<uint32_t>(rec->lmax))
                 rec->filled = 0;
             else if (rec->prec >= 0)
-                format_value(rec, cap, "%*.*X", rec->width, rec->prec, v);
+                format_value(rec, "%*.*X", rec->width, rec->prec, v);
             else
-                format_value(rec, cap, "%*X", rec->width, v);
+                format_value(rec, "%*X", rec->width, v);
         }
         break;
     case F_FLOAT:
@@ -307,7 +312,7 @@ const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
             if (v < rec->dmin || v > rec->dmax)   // NaN compares neither way: shown
                 rec->filled = 0;
             else
-                format_value(rec, cap, "%-*.*f", rec->width, rec->prec, v);
+                format_value(rec, "%-*.*f", rec->width, rec->prec, v);
         }
         break;
     case F_CHOICE: {
@@ -369,8 +374,8 @@ const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
         if (preset) {
             const char *s = static_cast<const char *>(rec->value);
             size_t n = bounded_len(s, vsize);
-            if (n > cap - 1)
-                n = cap - 1;              // the caller's text is cut to the buffer
+            if (n > static_cast<size_t>(fld_textmax(rec)))
+                n = static_cast<size_t>(fld_textmax(rec));   // cut to the buffer
             memcpy(rec->buf, s, n);
             rec->buf[n] = '\0';
             to_caps(rec->buf);

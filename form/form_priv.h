@@ -75,8 +75,22 @@ struct fld_t {
     choice_t *choices;
     choice_t *curchoice;
     char suffix[12];
-    char buf[];          // width + 24 bytes, part of the record's allocation
+    char buf[];          // fld_bufsize(widest) bytes, part of the record's allocation
 };
+
+// The text buffer: the field's width, 23 bytes of slack (a formatted value
+// or a choice text may run past the width) and the NUL. fieldef allocates
+// it for the widest the field can become, so at whatever width the field
+// has now, buf holds fld_textmax() characters and the NUL.
+enum { FLD_SLACK = 23 };
+constexpr size_t fld_bufsize(int widest)
+{
+    return static_cast<size_t>(widest) + FLD_SLACK + 1;
+}
+inline int fld_textmax(const fld_t *f)
+{
+    return f->width + FLD_SLACK;
+}
 
 struct fldlist_t {
     fld_t *first;

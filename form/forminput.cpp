@@ -53,11 +53,10 @@ int shown(unsigned char c)
     return (c >= ' ' && c <= '~') ? c : '?';
 }
 
-// The last byte of `buf` that may hold text: the record holds width + 24
-// bytes, the last of them kept for the NUL.
+// The last byte of `buf` that may hold text.
 int buf_last(const fld_t *f)
 {
-    return f->width + 23;
+    return fld_textmax(f);
 }
 
 // Blank every cell on the screen, leaving the cursor on the first cell.
@@ -450,7 +449,7 @@ int fieldchar(fld_t *f, int ch, int column)
 
 void fieldstring(fld_t *f, const char *text)
 {
-    // The copy ends inside buf: at most width + 23 characters and the NUL.
+    // The copy ends inside buf: at most fld_textmax characters and the NUL.
     size_t n = strnlen(text, static_cast<size_t>(buf_last(f)));
     memcpy(f->buf, text, n);
     f->buf[n] = '\0';

@@ -184,7 +184,7 @@ static const char *item_list(const char *spec, const char *pos, fld_t *rec)
             if (keep) {
                 // The field shows a choice whole; one that cannot fit the
                 // field's buffer (an explicit width far too small) is refused.
-                if (len > rec->width + 23)
+                if (len > fld_textmax(rec))
                     plain_error("\ngetfspec - list item longer than the field: %s\n", spec);
                 choice_t *c = append_node(rec);
                 if (!c) {

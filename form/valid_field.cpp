@@ -43,10 +43,10 @@ void badmax_float(fld_t *fld)
 
 namespace {
 
-// The text of a record holds width + 24 bytes; scans stop before its end.
+// Scans stop at the end of the record's text buffer.
 size_t text_len(const fld_t *f)
 {
-    return strnlen(f->buf, static_cast<size_t>(f->width) + 23);
+    return strnlen(f->buf, static_cast<size_t>(fld_textmax(f)));
 }
 
 void report(fld_t *f, void (*reporter)(fld_t *))

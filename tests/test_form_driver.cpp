@@ -39,6 +39,8 @@ TEST(FormDriver, PaintsInOrderWithBannerOnlyWhenFieldsAreEdited)
          {"-n", "1", "@3;1;%5s", "s=6:"}, "<CE><2;0>     " + noesc + "<CS><2;0>"},
         {"edit 0: painted, no banner, flushed",
          {"-w", "-e", "0", "@3;1;%5s", "s=6:"}, "<CE><2;0>     <CS>"},
+        {"drawmode 0: painted from the top left, the first field on row 1",
+         {"-m", "0", "Name: %5s", "s=6:"}, "<CE>Name:      " + esc + "<CS><0;6>"},
         {"drawmode 2: fields only, no banner even while editing",
          {"-m", "2", "@3;1;Hi %5s", "s=6:"}, "<CE><2;3>     <CS><2;3>"},
         {"banner with the attributes off after a reverse field",

@@ -243,6 +243,32 @@ TEST(FormLists, DirectoryListMatchesCaseAndStoresTheSuffix)
     }
 }
 
+// A cleared open list is refused on accept as a blank field, and a cleared
+// choice list as no item; both stay where they are, ready to be retyped.
+TEST(FormLists, ClearedListsAreRefusedOnAccept)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        std::string status;
+        std::string stored;   // what the check left in the variable
+    };
+    const std::vector<Case> cases = {
+        {"open list", {"@3;1;%*5(ab)", "s=6:xy"}, "Field can not be blank!!", str("")},
+        {"choice list", {"@3;1;%*[no,yes]", "d=1"}, "Valid choices: NO, YES", "d=1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::Pty p(drv(c.args));
+        ASSERT_TRUE(ready(p));
+        ASSERT_TRUE(keys(p, std::string(CTRL_U) + "\r"));
+        EXPECT_EQ(p.row(0), c.status);
+        EXPECT_EQ(p.cursor_row(), 2);
+        EXPECT_EQ(p.cursor_col(), 1);
+        EXPECT_EQ(finish(p, CTRL_E), rec(-1, {c.stored}));
+    }
+}
+
 // On "marker": the list message and the blanking of a reverse list field
 // are written with the attributes off, which come back on after them.
 TEST(FormLists, ListMessagesAndBlankingInNormalVideo)

@@ -170,7 +170,7 @@ TEST(TemplateItems, DefaultBounds)
 struct Rec {
     explicit Rec(int width)
     {
-        rec = static_cast<fld_t *>(calloc(1, sizeof(fld_t) + static_cast<size_t>(width) + 24));
+        rec = static_cast<fld_t *>(calloc(1, sizeof(fld_t) + fld_bufsize(width)));
         rec->width = width;
         list.first = list.last = rec;
     }
@@ -345,6 +345,53 @@ void load_marker_caps()
     put(&fm_t::us, "<US>");
     put(&fm_t::WE, "<WE>");
     put(&fm_t::WS, "<WS>");
+}
+
+// A precision widens a preset number field after its record exists; the
+// text buffer must hold fld_textmax characters at the widened width, which
+// is what the editor's routines write. Under AddressSanitizer a buffer
+// sized for the width the specifier gave is a heap overflow here.
+TEST(TemplateItems, WidenedFieldsHoldTheirWholeText)
+{
+    int i = 42;
+    long l = 42;
+    unsigned u = 42;
+    float f = 1.5f;
+    double d = 1.5;
+    struct Case {
+        const char *tmpl;
+        form_arg arg;
+        int width;     // after the widening
+    };
+    const std::vector<Case> cases = {
+        {"%*5.28d", form_arg(&i), 28},
+        {"%*1.24l", form_arg(&l), 24},
+        {"%*2.20x", form_arg(&u), 20},
+        {"%*2.20f", form_arg(&f), 23},
+        {"%*3.23F", form_arg(&d), 26},
+        {"%5.28d", form_arg(&i), 5},       // not preset: not widened
+    };
+    load_marker_caps();
+    const std::string text(200, 'Z');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tmpl);
+        form_args ap{&c.arg, 1, 0};
+        fldlist_t list{nullptr, nullptr};
+        scanflags_t flags{};
+        int attr = 0, row = 1, col = 1;
+        testing::internal::CaptureStdout();
+        scan_form(c.tmpl, 0, &attr, &row, &col, &list, &flags, &ap);
+        fld_t *rec = list.first;
+        if (rec) {
+            EXPECT_EQ(rec->width, c.width);
+            fieldstring(rec, text.c_str());
+            EXPECT_EQ(strlen(rec->buf), static_cast<size_t>(c.width + FLD_SLACK));
+            EXPECT_EQ(valid_field(rec, 0), 0) << "Z is no digit";
+        }
+        fldrelease(&list);
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(rec, nullptr);
+    }
 }
 
 TEST(TemplateUnwinding, EveryErrorLeavesTheListWhole)
