@@ -1,18 +1,20 @@
 # SPDX-License-Identifier: MIT
-# package.mk - `make package`: the Debian package of vorn and its forms
-# library, built with CPack from the release build. The install, package,
-# manual page and example checks are ordinary tests of `make test`
-# (tests/test_install.cpp, tests/test_docs.cpp); the tools they use are
-# added to the packages the test set-up installs.
+# package.mk - `make package`: the Debian packages vorn and libvornform-dev
+# (debian/), built with debhelper by `dpkg-buildpackage -b -us -uc` from a
+# clean copy of the tree (mk/package.sh), then checked with lintian. The
+# packages land in $(PACKAGE_DIR). The package test of `make test`
+# (tests/test_package.cpp) builds, checks and uses them the same way; the
+# tools it and the install and manual page tests use are added to the
+# packages the test set-up installs.
 PACKAGE_DIR ?= $(BUILD)/package
-PACKAGE_PKGS = dpkg-dev file
-TEST_PKGS += $(PACKAGE_PKGS) man-db groff-base
+# debian/control's Build-Depends, and what builds and checks the packages.
+PACKAGE_PKGS = debhelper dpkg-dev fakeroot lintian cmake g++ make pkg-config libncurses-dev
+TEST_PKGS += $(PACKAGE_PKGS) git file binutils man-db groff-base
 
 .PHONY: package
 
-package: deps-build
+package:
 	@sh tools/deps.sh $(PACKAGE_PKGS)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	$(call CMAKE_BUILD,$(BUILD))
-	cd $(BUILD) && cpack --config CPackConfig.cmake -B $(abspath $(PACKAGE_DIR))
-	@echo "Package: $$(ls $(abspath $(PACKAGE_DIR))/*.deb)"
+	JOBS=$(JOBS) sh mk/package.sh . $(PACKAGE_DIR)
+	lintian --pedantic --fail-on error,warning $(PACKAGE_DIR)/*.deb
+	@ls $(PACKAGE_DIR)/*.deb

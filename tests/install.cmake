@@ -6,7 +6,6 @@ foreach(t test_install test_docs)
   if(TARGET ${t})
     target_compile_definitions(${t} PRIVATE
       VORN_CMAKE="${CMAKE_COMMAND}"
-      VORN_CPACK="${CMAKE_CPACK_COMMAND}"
       VORN_CXX="${CMAKE_CXX_COMPILER}"
       VORN_LIBDIR="${CMAKE_INSTALL_LIBDIR}"
       VORN_INCLUDEDIR="${CMAKE_INSTALL_INCLUDEDIR}"

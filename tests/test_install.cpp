@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The installed system as a user and a programmer meet it: `cmake --install`
 // into a prefix and under DESTDIR, an install that cannot write its prefix,
-// the Debian package (its fields, its files, and the packaged vorn started
-// on a terminal), and the example program built against the installed
-// library through pkg-config and driven on a terminal.
+// and the example program built against the installed library through
+// pkg-config and driven on a terminal. The Debian packages have tests of
+// their own (test_package.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,6 +118,8 @@ const std::vector<std::string> installed = {
     BIN + "/vorn",
     LIB + "/libvornform.a",
     LIB + "/pkgconfig/vornform.pc",
+    LIB + "/cmake/vornform/vornformConfig.cmake",
+    LIB + "/cmake/vornform/vornformConfigVersion.cmake",
     INC + "/form/form.h",
     MAN + "/man1/vorn.1",
     MAN + "/man3/vornform.3",
@@ -126,23 +128,6 @@ const std::vector<std::string> ncurses_names = {
     LIB + "/libform.a", LIB + "/pkgconfig/form.pc", INC + "/form.h",
     MAN + "/man3/form.3x", MAN + "/man3/form.3",
 };
-
-// Starts a vorn on the pty and leaves the form with ^E: the form appears,
-// "No fax sent." follows, status 0.
-void starts_and_cancels(const std::string &program)
-{
-    rig::Options o;
-    o.argv = {program};
-    o.term = "xterm";
-    rig::Pty p(o);
-    ASSERT_TRUE(p.wait_text("Transmit Telefax")) << p.screen();
-    ASSERT_TRUE(p.wait_text("CR-Accept  ^E-Cancel")) << p.screen();
-    ASSERT_TRUE(p.wait_idle());
-    p.type("\x05");
-    EXPECT_TRUE(p.wait_text("No fax sent.")) << p.screen();
-    EXPECT_EQ(p.wait_exit(), 0);
-    EXPECT_TRUE(p.settings_restored());
-}
 
 }  // namespace
 
@@ -213,47 +198,6 @@ TEST(Install, UnwritablePrefixFails)
         EXPECT_NE(r.err.find(s / c.dir), std::string::npos) << r.err;
         EXPECT_TRUE(is_file(blocker)) << "the obstacle was replaced";
     }
-}
-
-// The Debian package: its fields, its files (and none of ncurses' names),
-// and the packaged vorn, unpacked into a staging root, starts on a terminal
-// and leaves with "No fax sent.".
-TEST(Package, DebInstallsIntoStagingRootAndStarts)
-{
-    NEED("dpkg-deb");
-    NEED("dpkg-shlibdeps");
-    Scratch s;
-    rig::Result r = sh(std::string(VORN_CPACK) + " --config " + q(rig::bin_dir() + "/CPackConfig.cmake") +
-                       " -G DEB -B " + q(s / "pkg"));
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    rig::Result deb = sh("ls " + q(s / "pkg") + "/*.deb");
-    ASSERT_EQ(deb.status, 0) << deb.err;
-    std::string file = deb.out.substr(0, deb.out.find('\n'));
-
-    auto field = [&](const char *name) {
-        rig::Result f = sh("dpkg-deb -f " + q(file) + " " + name);
-        EXPECT_EQ(f.status, 0) << f.err;
-        return f.out;
-    };
-    EXPECT_EQ(field("Package"), "vorn\n");
-    EXPECT_NE(field("Depends").find("libtinfo6"), std::string::npos) << field("Depends");
-    EXPECT_NE(field("Recommends").find("hylafax-client"), std::string::npos);
-
-    rig::Result x = sh("dpkg -x " + q(file) + " " + q(s / "root"));
-    ASSERT_EQ(x.status, 0) << x.err;
-    const std::vector<std::string> packaged = {
-        "usr/bin/vorn", "usr/lib/libvornform.a", "usr/lib/pkgconfig/vornform.pc",
-        "usr/include/form/form.h", "usr/share/man/man1/vorn.1", "usr/share/man/man3/vornform.3",
-    };
-    for (const auto &f : packaged)
-        EXPECT_TRUE(is_file(s / "root/" + f)) << f;
-    for (const char *f : {"usr/lib/libform.a", "usr/lib/pkgconfig/form.pc", "usr/include/form.h"})
-        EXPECT_FALSE(exists(s / "root/" + f)) << f;
-    rig::Result list = sh("dpkg-deb -c " + q(file));
-    EXPECT_EQ(list.out.find("./usr/local/"), std::string::npos) << list.out;
-    EXPECT_NE(slurp(s / "root/usr/lib/pkgconfig/vornform.pc").find("prefix=/usr\n"), std::string::npos);
-
-    starts_and_cancels(s / "root/usr/bin/vorn");
 }
 
 // The example program, built with its Makefile against the installed
