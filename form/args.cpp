@@ -9,6 +9,7 @@
 #include "form/form_priv.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +23,15 @@ void form_fatal(int how)
     if (how == FORM_ABORT)
         abort();
     exit(-1);
+}
+
+void form_error(int how, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    vprintf(format, ap);
+    va_end(ap);
+    form_fatal(how);
 }
 
 static const char *kind_name(form_arg::kind_t k)
@@ -40,16 +50,11 @@ static const char *kind_name(form_arg::kind_t k)
     return "?";
 }
 
-[[noreturn]] static void arg_error(const char *spec, const char *what, form_arg::kind_t want)
-{
-    printf("\nform argument error: %s %s for: %.20s\n", what, kind_name(want), spec);
-    form_fatal(FORM_EXIT);
-}
-
 static const form_arg &next_arg(form_args *ap, const char *spec, form_arg::kind_t want)
 {
     if (!ap || ap->pos >= ap->n)
-        arg_error(spec, "missing", want);
+        form_error(FORM_EXIT, "\nform argument error: missing %s for: %.20s\n",
+                   kind_name(want), spec);
     return ap->v[ap->pos++];
 }
 
@@ -57,9 +62,11 @@ const form_arg &arg_take(form_args *ap, const char *spec, form_arg::kind_t kind)
 {
     const form_arg &a = next_arg(ap, spec, kind);
     if (a.kind != kind)
-        arg_error(spec, "expected", kind);
+        form_error(FORM_EXIT, "\nform argument error: expected %s for: %.20s\n",
+                   kind_name(kind), spec);
     if (kind >= form_arg::INT_P && a.ip == nullptr)
-        arg_error(spec, "null instead of", kind);
+        form_error(FORM_EXIT, "\nform argument error: null instead of %s for: %.20s\n",
+                   kind_name(kind), spec);
     return a;
 }
 
@@ -74,27 +81,28 @@ double arg_double(form_args *ap, const char *spec)
     if (a.kind == form_arg::INT)
         return a.i;
     if (a.kind != form_arg::DOUBLE)
-        arg_error(spec, "expected", form_arg::DOUBLE);
+        form_error(FORM_EXIT, "\nform argument error: expected %s for: %.20s\n",
+                   kind_name(form_arg::DOUBLE), spec);
     return a.d;
 }
 
-const char *arg_string(form_args *ap, const char *spec)
+const form_arg &arg_string(form_args *ap, const char *spec)
 {
     const form_arg &a = next_arg(ap, spec, form_arg::CSTR);
     if ((a.kind != form_arg::CSTR && a.kind != form_arg::CHARS) || a.cs == nullptr)
-        arg_error(spec, "expected", form_arg::CSTR);
-    return a.cs;
+        form_error(FORM_EXIT, "\nform argument error: expected %s for: %.20s\n",
+                   kind_name(form_arg::CSTR), spec);
+    return a;
 }
 
-char *arg_chars(form_args *ap, const char *spec, size_t need)
+const form_arg &arg_chars(form_args *ap, const char *spec, size_t need)
 {
     const form_arg &a = arg_take(ap, spec, form_arg::CHARS);
-    if (a.size != 0 && a.size < need) {
-        printf("\nform argument error: char array of %zu bytes, field needs %zu, for: %.20s\n",
-               a.size, need, spec);
-        form_fatal(FORM_EXIT);
-    }
-    return a.cp;
+    if (a.size != 0 && a.size < need)
+        form_error(FORM_EXIT,
+                   "\nform argument error: char array of %zu bytes, field needs %zu, for: %.20s\n",
+                   a.size, need, spec);
+    return a;
 }
 
 bool frm_read_int(const char *s, long long *out)

@@ -24,14 +24,28 @@
 
 enum { MAX_WIDTH = 80 };
 
-[[noreturn]] static void spec_abort(const char *msg, int width, const char *text)
+namespace {
+
+// What the specifier says before the record exists, and what the options
+// told about the bounds.
+struct fspec_t {
+    const char *spec;      // the '%'
+    const char *pos;       // the parse position
+    int preset = 0, required = 0, echo = 1;
+    int width = 0, prec = -1;
+    int mingiven = 0, maxgiven = 0;
+    size_t vsize = 0;      // bytes of the caller's array, 0 when not visible
+};
+
+// The error messages' field: the template from the '%', right-aligned in
+// the parse offset plus `extra` columns.
+[[noreturn]] void spec_fail(const fspec_t &s, const char *format, int extra)
 {
-    printf(msg, width, text);
-    form_fatal(FORM_ABORT);
+    form_error(FORM_ABORT, format, static_cast<int>(s.pos - s.spec) + extra, s.spec);
 }
 
 // A width or precision: the template's "%d" conversion, in an int.
-static bool read_int(const char *s, int *out)
+bool read_int(const char *s, int *out)
 {
     long long v;
     if (!frm_read_int(s, &v))
@@ -40,24 +54,181 @@ static bool read_int(const char *s, int *out)
     return true;
 }
 
-static bool shown(int attr, int bit, const char *cap)
+void skip_digits(const char **p)
+{
+    while (isdigit(static_cast<unsigned char>(**p)))
+        (*p)++;
+}
+
+void read_flags(fspec_t &s)
+{
+    for (;; s.pos++) {
+        if (*s.pos == '*')
+            s.preset = 1;
+        else if (*s.pos == '!')
+            s.required = 1;
+        else if (*s.pos == '?')
+            s.echo = 0;
+        else if (*s.pos != '#')
+            break;
+    }
+}
+
+// A choice list takes its width from its items: "[", or one bound ("<",
+// ">", then "$" or digits) before the "[". Returns the "[" or null.
+const char *choice_bracket(const char *pos)
+{
+    if (*pos == '[')
+        return pos;
+    if (*pos != '<' && *pos != '>')
+        return nullptr;
+    const char *t = pos + 1;
+    if (*t == '$')
+        t++;
+    else
+        skip_digits(&t);
+    return *t == '[' ? t : nullptr;
+}
+
+void read_width(fspec_t &s)
+{
+    if (const char *bracket = choice_bracket(s.pos)) {
+        s.width = listlen(bracket + 1);
+    } else if (*s.pos == '{') {
+        s.width = MAX_WIDTH;       // the directory's names narrow it later
+    } else {
+        if (!read_int(s.pos, &s.width))
+            s.width = 0;
+        skip_digits(&s.pos);
+        if (*s.pos == '.') {
+            s.pos++;
+            if (!read_int(s.pos, &s.prec))
+                spec_fail(s, "\nfieldef - illegal precision specifier: %*s\n", 10);
+            skip_digits(&s.pos);
+        }
+        if (*s.pos == '(') {
+            int n = listlen(s.pos + 1);
+            if (n > s.width)
+                s.width = n;
+        }
+    }
+    // A field wider than the 80-column screen is refused with the others.
+    if (s.width <= 0 || s.width > MAX_WIDTH)
+        spec_fail(s, "\nfieldef - illegal field width specifier: %*s\n", 10);
+}
+
+// Whether the terminal shows attribute `bit` (its capability is not empty).
+bool attr_visible(int attr, int bit, const char *cap)
 {
     return (attr & bit) && cap && *cap;
 }
 
-static bool is_list(int type)
+// A field is filled with spaces unless it has attributes and the terminal
+// shows none of them: then with '_', so that its extent stays visible.
+int fill_char(int attr)
 {
-    return type == F_CHOICE || type == F_DIR || type == F_OPEN;
+    if (attr == 0 || attr_visible(attr, A_UNDERLINE, fm.us) ||
+        attr_visible(attr, A_REVERSE, fm.mr) || attr_visible(attr, A_BLINK, fm.mb) ||
+        attr_visible(attr, A_BOLD, fm.md))
+        return ' ';
+    return '_';
 }
 
-void blankfield(fld_t *rec)
+// The record, appended to the list at once so that a template error found
+// later leaves it reachable. A precision may widen a number field later,
+// to at most width + FLD_SLACK (more is refused once the type is known):
+// the buffer is sized for that width from the start.
+fld_t *new_record(fldlist_t *list, const fspec_t &s, int row, int col, int attr)
 {
-    memset(rec->buf, ' ', static_cast<size_t>(rec->width));
-    rec->buf[rec->width] = '\0';
+    int widest = s.width;
+    if (s.prec >= 0 && s.prec + 3 > s.width)
+        widest = s.prec + 3 < s.width + FLD_SLACK ? s.prec + 3 : s.width + FLD_SLACK;
+    fld_t *rec = static_cast<fld_t *>(calloc(1, sizeof(fld_t) + fld_bufsize(widest)));
+    if (!rec)
+        form_error(FORM_ABORT, "\nfieldef: can't allocate memory\n");
+    if (list->last) {
+        list->last->next = rec;
+        rec->prev = list->last;
+    } else {
+        list->first = rec;
+    }
+    list->last = rec;
+    rec->row = row;
+    rec->col = col;
+    rec->required = s.required;
+    rec->preset = s.preset;
+    rec->echo = s.echo;
+    rec->width = s.width;
+    rec->prec = s.prec;
+    rec->filled = 0;
+    rec->attr = attr;
+    rec->fill = fill_char(attr);
+    return rec;
+}
+
+// The options and the type, through getfspec, taking each '$' bound's
+// argument as it comes.
+void read_options(fspec_t &s, fld_t *rec, form_args *ap)
+{
+    for (;;) {
+        int step;
+        s.pos = getfspec(s.spec, s.pos, rec, &s.mingiven, &s.maxgiven, &step);
+        switch (step) {
+        case FSPEC_TYPE: return;
+        case FSPEC_DMAX_INT: rec->dmax = arg_int(ap, s.spec); break;
+        case FSPEC_LMAX:
+        case FSPEC_LMAX_LONG: rec->lmax = arg_int(ap, s.spec); break;
+        case FSPEC_LMIN:
+        case FSPEC_LMIN_LONG: rec->lmin = arg_int(ap, s.spec); break;
+        case FSPEC_DMAX_FLOAT:
+        case FSPEC_DMAX_DOUBLE: rec->dmax = arg_double(ap, s.spec); break;
+        case FSPEC_DMIN_FLOAT:
+        case FSPEC_DMIN_DOUBLE: rec->dmin = arg_double(ap, s.spec); break;
+        default: break;
+        }
+    }
+}
+
+// The pointer to the field's variable; a char array is checked against
+// what the field can store into it.
+void take_variable(fspec_t &s, fld_t *rec, form_args *ap)
+{
+    const size_t text = static_cast<size_t>(rec->width) + 1;
+    switch (rec->type) {
+    case F_STRING:
+    case F_OPEN:
+    case F_DIR: {
+        const size_t suffix = rec->type == F_DIR ? strlen(rec->suffix) : 0;
+        const form_arg &a = arg_chars(ap, s.spec, text + suffix);
+        rec->value = a.cp;
+        s.vsize = a.size;
+        break;
+    }
+    case F_INT:
+    case F_CHOICE: rec->value = arg_take(ap, s.spec, form_arg::INT_P).ip; break;
+    case F_LONG: rec->value = arg_take(ap, s.spec, form_arg::LONG_P).lp; break;
+    case F_FLOAT: rec->value = arg_take(ap, s.spec, form_arg::FLOAT_P).fp; break;
+    case F_DOUBLE: rec->value = arg_take(ap, s.spec, form_arg::DOUBLE_P).dp; break;
+    case F_HEX: rec->value = arg_take(ap, s.spec, form_arg::UINT_P).up; break;
+    }
+}
+
+// A real number field needs a precision, and a precision may widen a
+// number field only as far as its buffer.
+void check_precision(const fspec_t &s, const fld_t *rec)
+{
+    if (rec->type < F_INT || rec->type > F_HEX)
+        return;
+    const bool real = rec->type == F_FLOAT || rec->type == F_DOUBLE;
+    if (real && rec->prec < 0)
+        form_error(FORM_ABORT, "\nfieldef - float/double field requires precision: %*s\n", 1,
+                   s.pos);
+    if (rec->prec + (real ? 3 : 0) > s.width + FLD_SLACK)
+        spec_fail(s, "\nfieldef - illegal precision specifier: %*s\n", 10);
 }
 
 // Pads buf with spaces up to the field's width.
-static void pad(fld_t *rec)
+void pad(fld_t *rec)
 {
     size_t n = strlen(rec->buf);
     if (n < static_cast<size_t>(rec->width)) {
@@ -66,16 +237,17 @@ static void pad(fld_t *rec)
     }
 }
 
-// Sets buf to a choice's text padded to the width (the text fits the
-// buffer: getfspec refuses longer items).
-static void show_choice(fld_t *rec, const choice_t *c)
+// Shows a choice: its text padded to the width (the text fits the buffer:
+// getfspec refuses longer items).
+void show_choice(fld_t *rec, choice_t *c)
 {
     strcpy(rec->buf, c->text);
     pad(rec);
+    rec->curchoice = c;
 }
 
 // The caller's array, read no further than the size the call showed.
-static size_t bounded_len(const char *s, size_t size)
+size_t bounded_len(const char *s, size_t size)
 {
     return size ? strnlen(s, size) : strlen(s);
 }
@@ -83,7 +255,7 @@ static size_t bounded_len(const char *s, size_t size)
 // Formats into buf; a text that would not fit the buffer leaves the field
 // blank, like a value outside the bounds.
 template <class... T>
-static void format_value(fld_t *rec, const char *fmt, T... v)
+void format_value(fld_t *rec, const char *fmt, T... v)
 {
     const size_t cap = fld_bufsize(rec->width);
     int n = snprintf(rec->buf, cap, fmt, v...);
@@ -95,326 +267,232 @@ static void format_value(fld_t *rec, const char *fmt, T... v)
     }
 }
 
-const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
-                    int row, int col, int attr, form_args *ap)
+// ------------------------------------------------ initial text, by type
+
+// The caller's string from its first non-blank, printable characters only.
+void init_string(const fspec_t &s, fld_t *rec)
 {
-    const char *pos = spec + 1;
-    int preset = 0, required = 0, echo = 1;
+    blankfield(rec);
+    if (!s.preset)
+        return;
+    const char *v = static_cast<const char *>(rec->value);
+    size_t n = bounded_len(v, s.vsize), i = 0;
+    while (i < n && isspace(static_cast<unsigned char>(v[i])))
+        i++;
+    rec->filled = i < n;
+    for (int k = 0; k < rec->width && i < n && isprint(static_cast<unsigned char>(v[i])); k++, i++)
+        rec->buf[k] = v[i];
+}
 
-    // 1. Flags.
-    for (;; pos++) {
-        if (*pos == '*')
-            preset = 1;
-        else if (*pos == '!')
-            required = 1;
-        else if (*pos == '?')
-            echo = 0;
-        else if (*pos != '#')
-            break;
-    }
-
-    // 2. Width and precision.
-    int width = 0, prec = -1;
-    const char *t = pos + 1;
-    if (*pos == '<' || *pos == '>') {
-        if (*t == '$')
-            t++;
-        else
-            while (isdigit(static_cast<unsigned char>(*t)))
-                t++;
-    }
-    if (*pos == '[' || ((*pos == '<' || *pos == '>') && *t == '[')) {
-        width = listlen((*pos == '[' ? pos : t) + 1);
-    } else if (*pos == '{') {
-        width = MAX_WIDTH;
-    } else {
-        if (!read_int(pos, &width))
-            width = 0;
-        while (isdigit(static_cast<unsigned char>(*pos)))
-            pos++;
-        if (*pos == '.') {
-            pos++;
-            if (!read_int(pos, &prec))
-                spec_abort("\nfieldef - illegal precision specifier: %*s\n",
-                           static_cast<int>(pos - spec) + 10, spec);
-            while (isdigit(static_cast<unsigned char>(*pos)))
-                pos++;
-        }
-        if (*pos == '(') {
-            int n = listlen(pos + 1);
-            if (n > width)
-                width = n;
-        }
-    }
-    // A field wider than the 80-column screen is refused with the others.
-    if (width <= 0 || width > MAX_WIDTH)
-        spec_abort("\nfieldef - illegal field width specifier: %*s\n",
-                   static_cast<int>(pos - spec) + 10, spec);
-
-    // 3. The record, appended at once. A precision may widen a number field
-    // later, to at most width + FLD_SLACK (more is refused once the type is
-    // known): the buffer is sized for that width from the start.
-    int widest = width;
-    if (prec >= 0 && prec + 3 > width)
-        widest = prec + 3 < width + FLD_SLACK ? prec + 3 : width + FLD_SLACK;
-    fld_t *rec = static_cast<fld_t *>(calloc(1, sizeof(fld_t) + fld_bufsize(widest)));
-    if (!rec) {
-        printf("\nfieldef: can't allocate memory\n");
-        form_fatal(FORM_ABORT);
-    }
-    if (list->last) {
-        list->last->next = rec;
-        rec->prev = list->last;
-    } else {
-        list->first = rec;
-    }
-    list->last = rec;
-    *newfld = rec;
-    rec->row = row;
-    rec->col = col;
-    rec->required = required;
-    rec->preset = preset;
-    rec->echo = echo;
-    rec->width = width;
-    rec->prec = prec;
-    rec->filled = 0;
-    rec->attr = attr;
-
-    // 4. The fill character.
-    if (attr == 0 || shown(attr, A_UNDERLINE, fm.us) || shown(attr, A_REVERSE, fm.mr) ||
-        shown(attr, A_BLINK, fm.mb) || shown(attr, A_BOLD, fm.md))
-        rec->fill = ' ';
+// d and l: left-aligned decimal; a preset field widens to its precision.
+void init_integer(const fspec_t &s, fld_t *rec)
+{
+    if (s.preset && rec->prec > rec->width)
+        rec->width = rec->prec;
+    if (!s.mingiven)
+        rec->lmin = field_minint(rec->width);
+    if (!s.maxgiven)
+        rec->lmax = field_maxint(rec->width);
+    blankfield(rec);
+    if (!s.preset)
+        return;
+    long v = rec->type == F_INT ? *static_cast<int *>(rec->value)
+                                : *static_cast<long *>(rec->value);
+    if (v < rec->lmin || v > rec->lmax)
+        rec->filled = 0;
+    else if (rec->prec >= 0)
+        format_value(rec, "%-*.*ld", rec->width, rec->prec, v);
     else
-        rec->fill = '_';
+        format_value(rec, "%-*ld", rec->width, v);
+}
 
-    // 5. On to the first option or type character.
-    if (!frmPeekAhead(&pos, "<>[]{}()sdlxfFXYb", "%@;+-"))
-        spec_abort("\nfieldef - illegal field definition: %*s\n",
-                   static_cast<int>(pos - spec) + 1, spec);
+// x: right-aligned upper-case hexadecimal, bounds compared unsigned.
+void init_hex(const fspec_t &s, fld_t *rec)
+{
+    if (s.preset && rec->prec > rec->width)
+        rec->width = rec->prec;
+    if (!s.mingiven)
+        rec->lmin = 0;
+    if (!s.maxgiven)
+        rec->lmax = static_cast<int32_t>(UINT32_MAX);
+    blankfield(rec);
+    if (!s.preset)
+        return;
+    unsigned v = *static_cast<unsigned *>(rec->value);
+    if (v < static_cast<uint32_t>(rec->lmin) || v > static_cast<uint32_t>(rec->lmax))
+        rec->filled = 0;
+    else if (rec->prec >= 0)
+        format_value(rec, "%*.*X", rec->width, rec->prec, v);
+    else
+        format_value(rec, "%*X", rec->width, v);
+}
 
-    // 6. Options and type.
-    int mingiven = 0, maxgiven = 0, code;
-    size_t vsize = 0;      // bytes of the caller's array, 0 when not visible
-    for (;;) {
-        pos = getfspec(spec, pos, rec, &mingiven, &maxgiven, &code);
-        if (code == 0)
-            break;
-        switch (code) {
-        case 2: rec->dmax = arg_int(ap, spec); break;
-        case 4: case 6: rec->lmax = arg_int(ap, spec); break;
-        case 5: case 7: rec->lmin = arg_int(ap, spec); break;
-        case 8: case 10: rec->dmax = arg_double(ap, spec); break;
-        case 9: case 11: rec->dmin = arg_double(ap, spec); break;
-        default: break;
-        }
-    }
-    switch (rec->type) {
-    case F_STRING:
-    case F_OPEN:
-        rec->value = arg_chars(ap, spec, static_cast<size_t>(rec->width) + 1);
-        vsize = ap->v[ap->pos - 1].size;
-        break;
-    case F_DIR:
-        rec->value = arg_chars(ap, spec, static_cast<size_t>(rec->width) + strlen(rec->suffix) + 1);
-        vsize = ap->v[ap->pos - 1].size;
-        break;
-    case F_INT:
-    case F_CHOICE: rec->value = arg_take(ap, spec, form_arg::INT_P).ip; break;
-    case F_LONG: rec->value = arg_take(ap, spec, form_arg::LONG_P).lp; break;
-    case F_FLOAT: rec->value = arg_take(ap, spec, form_arg::FLOAT_P).fp; break;
-    case F_DOUBLE: rec->value = arg_take(ap, spec, form_arg::DOUBLE_P).dp; break;
-    case F_HEX: rec->value = arg_take(ap, spec, form_arg::UINT_P).up; break;
-    }
+// f and F: left-aligned fixed point; a preset field widens to hold the
+// precision, a point and two more characters.
+void init_real(const fspec_t &s, fld_t *rec)
+{
+    if (s.preset && rec->prec + 3 > rec->width)
+        rec->width = rec->prec + 3;
+    if (!s.mingiven)
+        rec->dmin = field_minflt(rec->width, rec->prec);
+    if (!s.maxgiven)
+        rec->dmax = field_maxflt(rec->width, rec->prec);
+    blankfield(rec);
+    if (!s.preset)
+        return;
+    double v = rec->type == F_FLOAT ? *static_cast<float *>(rec->value)
+                                    : *static_cast<double *>(rec->value);
+    if (v < rec->dmin || v > rec->dmax)   // NaN compares neither way: shown
+        rec->filled = 0;
+    else
+        format_value(rec, "%-*.*f", rec->width, rec->prec, v);
+}
 
-    // 7. List kinds.
-    if (is_list(rec->type)) {
-        rec->fill = ' ';
-        rec->required = 1;
-    }
-
-    // A precision may widen a number field only as far as its buffer, and a
-    // real number field needs one whether preset or not.
-    if (rec->type >= F_INT && rec->type <= F_HEX) {
-        bool real = rec->type == F_FLOAT || rec->type == F_DOUBLE;
-        if (real && rec->prec < 0)
-            spec_abort("\nfieldef - float/double field requires precision: %*s\n", 1, pos);
-        if (rec->prec + (real ? 3 : 0) > width + FLD_SLACK)
-            spec_abort("\nfieldef - illegal precision specifier: %*s\n",
-                       static_cast<int>(pos - spec) + 10, spec);
-    }
-
-    // 8 and 9. The initial text and the default bounds.
-    const int widen = preset ? 1 : 0;
-    switch (rec->type) {
-    case F_STRING:
-        blankfield(rec);
-        if (preset) {
-            const char *s = static_cast<const char *>(rec->value);
-            size_t n = bounded_len(s, vsize), i = 0;
-            while (i < n && isspace(static_cast<unsigned char>(s[i])))
-                i++;
-            rec->filled = i < n;
-            for (int k = 0; k < rec->width && i < n && isprint(static_cast<unsigned char>(s[i]));
-                 k++, i++)
-                rec->buf[k] = s[i];
-        }
-        break;
-    case F_INT:
-    case F_LONG:
-        if (widen && rec->prec > rec->width)
-            rec->width = rec->prec;
-        if (!mingiven)
-            rec->lmin = field_minint(rec->width);
-        if (!maxgiven)
-            rec->lmax = field_maxint(rec->width);
-        blankfield(rec);
-        if (preset) {
-            long v = rec->type == F_INT ? *static_cast<int *>(rec->value)
-                                        : *static_cast<long *>(rec->value);
-            if (v < rec->lmin || v > rec->lmax)
-                rec->filled = 0;
-            else if (rec->prec >= 0)
-                format_value(rec, "%-*.*ld", rec->width, rec->prec, v);
-            else
-                format_value(rec, "%-*ld", rec->width, v);
-        }
-        break;
-    case F_HEX:
-        if (widen && rec->prec > rec->width)
-            rec->width = rec->prec;
-        if (!mingiven)
-            rec->lmin = 0;
-        if (!maxgiven)
-            rec->lmax = static_cast<int32_t>(UINT32_MAX);
-        blankfield(rec);
-        if (preset) {
-            unsigned v = *static_cast<unsigned *>(rec->value);
-            if (v < static_cast<uint32_t>(rec->lmin) || v > static_cast<uint32_t>(rec->lmax))
-                rec->filled = 0;
-            else if (rec->prec >= 0)
-                format_value(rec, "%*.*X", rec->width, rec->prec, v);
-            else
-                format_value(rec, "%*X", rec->width, v);
-        }
-        break;
-    case F_FLOAT:
-    case F_DOUBLE:
-        if (widen && rec->prec + 3 > rec->width)
-            rec->width = rec->prec + 3;
-        if (!mingiven)
-            rec->dmin = field_minflt(rec->width, rec->prec);
-        if (!maxgiven)
-            rec->dmax = field_maxflt(rec->width, rec->prec);
-        blankfield(rec);
-        if (preset) {
-            double v = rec->type == F_FLOAT ? *static_cast<float *>(rec->value)
-                                            : *static_cast<double *>(rec->value);
-            if (v < rec->dmin || v > rec->dmax)   // NaN compares neither way: shown
-                rec->filled = 0;
-            else
-                format_value(rec, "%-*.*f", rec->width, rec->prec, v);
-        }
-        break;
-    case F_CHOICE: {
-        const choice_t *c = rec->choices;
-        if (preset) {
-            int v = *static_cast<int *>(rec->value);
-            if (maxgiven) {
-                // 1 shifted left by the number, as a value: for a negative
-                // number a fraction, which exceeds only a mask of 0 or less.
-                if (v < 0 ? rec->lmax <= 0 : v > 30 || (1 << v) > rec->lmax)
-                    v = 0;
-            } else if (static_cast<unsigned>(v) > static_cast<unsigned>(rec->nchoice - 1)) {
+// The item the caller's number names; out of range is item 0, and the last
+// node when none has the number.
+void init_choice(const fspec_t &s, fld_t *rec)
+{
+    choice_t *c = rec->choices;
+    if (s.preset) {
+        int v = *static_cast<int *>(rec->value);
+        if (s.maxgiven) {
+            // 1 shifted left by the number, as a value: for a negative
+            // number a fraction, which exceeds only a mask of 0 or less.
+            if (v < 0 ? rec->lmax <= 0 : v > 30 || (1 << v) > rec->lmax)
                 v = 0;
+        } else if (static_cast<unsigned>(v) > static_cast<unsigned>(rec->nchoice - 1)) {
+            v = 0;
+        }
+        c = rec->choices->prev;
+        choice_t *n = rec->choices;
+        for (int i = 0; i < rec->nchoice; i++, n = n->next)
+            if (n->index == v) {
+                c = n;
+                break;
             }
-            c = rec->choices->prev;       // the last node when none has the number
-            const choice_t *n = rec->choices;
-            for (int i = 0; i < rec->nchoice; i++, n = n->next)
-                if (n->index == v) {
-                    c = n;
-                    break;
-                }
-        }
-        show_choice(rec, c);
-        rec->curchoice = const_cast<choice_t *>(c);
-        rec->listed = 1;
-        break;
     }
-    case F_DIR:
-        blankfield(rec);
-        if (preset) {
-            const char *s = static_cast<const char *>(rec->value);
-            long n = static_cast<long>(bounded_len(s, vsize)) -
-                     static_cast<long>(strlen(rec->suffix));
-            if (n > rec->width)
-                n = rec->width;
-            long k = 0;
-            for (; k < n && isprint(static_cast<unsigned char>(s[k])); k++)
-                rec->buf[k] = s[k];
-            rec->buf[k] = '\0';
-            rec->curchoice = nullptr;
-            const choice_t *c = rec->choices;
-            for (int i = 0; i < rec->nchoice; i++, c = c->next)
-                if (strcmp(c->text, rec->buf) == 0) {
-                    rec->curchoice = const_cast<choice_t *>(c);
-                    break;
-                }
-            if (!rec->curchoice && rec->choices) {
-                show_choice(rec, rec->choices);
-                rec->curchoice = rec->choices;
-            }
-        } else if (rec->choices) {
-            show_choice(rec, rec->choices);
-            rec->curchoice = rec->choices;
-        }
-        // With no name to offer there is no current choice to show.
-        rec->listed = rec->curchoice != nullptr;
-        break;
-    case F_OPEN:
-        if (preset) {
-            const char *s = static_cast<const char *>(rec->value);
-            size_t n = bounded_len(s, vsize);
-            if (n > static_cast<size_t>(fld_textmax(rec)))
-                n = static_cast<size_t>(fld_textmax(rec));   // cut to the buffer
-            memcpy(rec->buf, s, n);
-            rec->buf[n] = '\0';
-            to_caps(rec->buf);
-            pad(rec);
-            rec->listed = 0;
-        } else {
-            show_choice(rec, rec->choices);
-            rec->curchoice = rec->choices;
-            rec->listed = 1;
-        }
-        break;
-    }
+    show_choice(rec, c);
+    rec->listed = 1;
+}
 
-    // 10. Painting.
-    const bool list_kind = is_list(rec->type);
+// The node whose text is the caller's name (suffix off), else the first.
+void init_dir(const fspec_t &s, fld_t *rec)
+{
+    blankfield(rec);
+    rec->curchoice = nullptr;
+    if (s.preset) {
+        const char *v = static_cast<const char *>(rec->value);
+        long n = static_cast<long>(bounded_len(v, s.vsize)) - static_cast<long>(strlen(rec->suffix));
+        if (n > rec->width)
+            n = rec->width;
+        long k = 0;
+        for (; k < n && isprint(static_cast<unsigned char>(v[k])); k++)
+            rec->buf[k] = v[k];
+        rec->buf[k] = '\0';
+        choice_t *c = rec->choices;
+        for (int i = 0; i < rec->nchoice; i++, c = c->next)
+            if (strcmp(c->text, rec->buf) == 0) {
+                rec->curchoice = c;
+                break;
+            }
+    }
+    if (!rec->curchoice && rec->choices)
+        show_choice(rec, rec->choices);
+    // With no name to offer there is no current choice to show.
+    rec->listed = rec->curchoice != nullptr;
+}
+
+// The caller's text upper-cased, cut to the buffer; not preset, the first item.
+void init_open(const fspec_t &s, fld_t *rec)
+{
+    if (!s.preset) {
+        show_choice(rec, rec->choices);
+        rec->listed = 1;
+        return;
+    }
+    const char *v = static_cast<const char *>(rec->value);
+    size_t n = bounded_len(v, s.vsize);
+    if (n > static_cast<size_t>(fld_textmax(rec)))
+        n = static_cast<size_t>(fld_textmax(rec));
+    memcpy(rec->buf, v, n);
+    rec->buf[n] = '\0';
+    to_caps(rec->buf);
+    pad(rec);
+    rec->listed = 0;
+}
+
+void init_text(const fspec_t &s, fld_t *rec)
+{
+    switch (rec->type) {
+    case F_STRING: init_string(s, rec); break;
+    case F_INT:
+    case F_LONG: init_integer(s, rec); break;
+    case F_HEX: init_hex(s, rec); break;
+    case F_FLOAT:
+    case F_DOUBLE: init_real(s, rec); break;
+    case F_CHOICE: init_choice(s, rec); break;
+    case F_DIR: init_dir(s, rec); break;
+    case F_OPEN: init_open(s, rec); break;
+    }
+}
+
+// The field at the terminal's position: blanks as the fill character, a
+// list between brackets in normal display with unprintable bytes as '?'.
+void paint(fld_t *rec)
+{
+    const bool list_kind = is_list(rec);
     if (list_kind) {
         rec->col++;
-        if (attr)
+        if (rec->attr)
             reset_attr(0);
         putchar('[');
     }
-    reset_attr(attr);
-    // A list item may be a file name: a byte that is not printable is shown
-    // as '?', so a name cannot send control sequences to the terminal.
+    reset_attr(rec->attr);
     int k = 0;
     for (; rec->buf[k]; k++) {
         unsigned char c = static_cast<unsigned char>(rec->buf[k]);
         if (isspace(c))
-            c = static_cast<unsigned char>(rec->fill);
-        else if (list_kind && (c < ' ' || c > '~'))
-            c = '?';
-        putchar(c);
+            putchar(rec->fill);
+        else
+            putchar(list_kind ? shown_byte(c) : c);
     }
     for (; k < rec->width; k++)
         putchar(rec->fill);
     if (list_kind) {
         reset_attr(0);
         putchar(']');
-        reset_attr(attr);
+        reset_attr(rec->attr);
     }
-    return pos;
+}
+
+}  // namespace
+
+void blankfield(fld_t *rec)
+{
+    memset(rec->buf, ' ', static_cast<size_t>(rec->width));
+    rec->buf[rec->width] = '\0';
+}
+
+const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
+                    int row, int col, int attr, form_args *ap)
+{
+    fspec_t s;
+    s.spec = spec;
+    s.pos = spec + 1;
+    read_flags(s);
+    read_width(s);
+    fld_t *rec = new_record(list, s, row, col, attr);
+    *newfld = rec;
+    if (!frmPeekAhead(&s.pos, "<>[]{}()sdlxfFXYb", "%@;+-"))
+        spec_fail(s, "\nfieldef - illegal field definition: %*s\n", 1);
+    read_options(s, rec, ap);
+    take_variable(s, rec, ap);
+    if (is_list(rec)) {
+        rec->fill = ' ';
+        rec->required = 1;
+    }
+    check_precision(s, rec);
+    init_text(s, rec);
+    paint(rec);
+    return s.pos;
 }

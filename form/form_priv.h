@@ -23,6 +23,9 @@ enum { FM_NOSIG = FORM_NOSIG, FM_REOPEN = FORM_REOPEN };
 
 void form_sig_handler(int sig);
 
+// Sends the cursor to a 1-based screen position.
+void move_to(int row, int col);
+
 // ---------------------------------------------------------------- keys
 
 enum {
@@ -92,6 +95,23 @@ inline int fld_textmax(const fld_t *f)
     return f->width + FLD_SLACK;
 }
 
+// The list kinds: shown between brackets, always required, space-filled.
+inline bool is_list(int type)
+{
+    return type == F_CHOICE || type == F_DIR || type == F_OPEN;
+}
+inline bool is_list(const fld_t *f)
+{
+    return is_list(f->type);
+}
+
+// A list item may be a file name: a byte that is not printable in the C
+// locale is shown as '?', so a name cannot send control sequences.
+inline int shown_byte(unsigned char c)
+{
+    return (c >= ' ' && c <= '~') ? c : '?';
+}
+
 struct fldlist_t {
     fld_t *first;
     fld_t *last;
@@ -105,18 +125,40 @@ struct scanflags_t {
 // ---------------------------------------------------------------- arguments
 
 // Take the next argument for the specifier at `spec`; a missing argument or
-// one of the wrong kind is a template error naming the specifier.
+// one of the wrong kind is a template error naming the specifier. Each
+// returns the argument it took, so no caller looks back at the cursor.
 int arg_int(form_args *ap, const char *spec);
 double arg_double(form_args *ap, const char *spec);          // also takes an int
 const form_arg &arg_take(form_args *ap, const char *spec, form_arg::kind_t kind);
-const char *arg_string(form_args *ap, const char *spec);     // read-only %#s: either string kind
+// Read-only %#s: either string kind (.cs, and .size when the call shows it).
+const form_arg &arg_string(form_args *ap, const char *spec);
 // A char array receiving `need` bytes: refused when the call can see it is smaller.
-char *arg_chars(form_args *ap, const char *spec, size_t need);
+const form_arg &arg_chars(form_args *ap, const char *spec, size_t need);
 
 // The one way a template error ends the program: standard output is flushed,
 // the hook (if any) is called, then abort() (how = FORM_ABORT) or exit(-1)
 // (how = FORM_EXIT). The fuzz harness installs a hook that unwinds instead.
 [[noreturn]] void form_fatal(int how);
+// A template error: the message, formatted as printf does, on standard
+// output, then form_fatal(how).
+[[noreturn]] void form_error(int how, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// What fieldef does after each getfspec call: take the variable and stop,
+// go on, or take one '$' bound argument into the record and go on.
+enum fspec_step {
+    FSPEC_TYPE = 0,          // the type letter or closing bracket was read
+    FSPEC_NEXT = 1,          // an option was read
+    FSPEC_DMAX_INT = 2,      // X, Y: an int into dmax
+    FSPEC_LMAX = 4,          // d, x, [: an int into lmax
+    FSPEC_LMIN = 5,          //          an int into lmin
+    FSPEC_LMAX_LONG = 6,     // l: an int into lmax
+    FSPEC_LMIN_LONG = 7,     //    an int into lmin
+    FSPEC_DMAX_FLOAT = 8,    // f: a double into dmax
+    FSPEC_DMIN_FLOAT = 9,    //    a double into dmin
+    FSPEC_DMAX_DOUBLE = 10,  // F: a double into dmax
+    FSPEC_DMIN_DOUBLE = 11,  //    a double into dmin
+};
 
 // ---------------------------------------------------------------- templates
 

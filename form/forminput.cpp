@@ -26,16 +26,6 @@
 
 namespace {
 
-bool is_list(const fld_t *f)
-{
-    return f->type == F_CHOICE || f->type == F_DIR || f->type == F_OPEN;
-}
-
-void move_to(int row, int col)
-{
-    writeterm(tgoto(fm.cm, col - 1, row - 1));
-}
-
 void move_first(const fld_t *f)
 {
     move_to(f->row, f->col);
@@ -44,13 +34,6 @@ void move_first(const fld_t *f)
 void bell()
 {
     putchar('\a');
-}
-
-// Item texts may come from file names: bytes that are not printable in the
-// C locale are shown as '?' so a name cannot send control sequences.
-int shown(unsigned char c)
-{
-    return (c >= ' ' && c <= '~') ? c : '?';
 }
 
 // The last byte of `buf` that may hold text.
@@ -456,7 +439,7 @@ void fieldstring(fld_t *f, const char *text)
 
     move_first(f);
     for (size_t i = 0; i < n; i++)
-        putchar(shown(static_cast<unsigned char>(f->buf[i])));
+        putchar(shown_byte(static_cast<unsigned char>(f->buf[i])));
     for (int i = static_cast<int>(n); i < f->width; i++)
         putchar(f->fill);
     move_first(f);
@@ -496,7 +479,7 @@ void fbadlist(fld_t *f)
         size_t room = LIST_SIZE - 3 - len;     // keep ", " and the NUL
         size_t n = tl < room ? tl : room;
         for (size_t k = 0; k < n; k++)
-            list[len++] = static_cast<char>(shown(static_cast<unsigned char>(c->text[k])));
+            list[len++] = static_cast<char>(shown_byte(static_cast<unsigned char>(c->text[k])));
         list[len++] = ',';
         list[len++] = ' ';
         total += static_cast<int>(tl) + 2;

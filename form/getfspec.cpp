@@ -31,23 +31,11 @@ static const char STOP_CHARS[] = "%@;+-";
 
 enum { PATH_MAX_LEN = 127, NAME_MAX_LEN = 127, SUFFIX_MAX_LEN = 11 };
 
-[[noreturn]] static void spec_error(const char *msg, int offset, const char *spec)
-{
-    printf(msg, offset + 10, spec);
-    form_fatal(FORM_EXIT);
-}
-
-[[noreturn]] static void plain_error(const char *msg, const char *arg)
-{
-    printf(msg, arg);
-    form_fatal(FORM_EXIT);
-}
-
+// The specifier up to and with the character at `pos` is not one.
 [[noreturn]] static void illegal(const char *spec, const char *pos)
 {
-    printf("\ngetfspec - illegal specifier in field: %.*s\n",
-           static_cast<int>(pos - spec) + 1, spec);
-    form_fatal(FORM_EXIT);
+    form_error(FORM_EXIT, "\ngetfspec - illegal specifier in field: %.*s\n",
+               static_cast<int>(pos - spec) + 1, spec);
 }
 
 int argvalue(const char **p)
@@ -79,71 +67,98 @@ static bool read_bound(const char *s, unsigned long limit, unsigned long *out)
     return true;
 }
 
-// One bound option: '<' (is_max) or '>' at *pos.
+// The step that takes a '$' bound's argument, by the type it bounds.
+static int dollar_step(char type, int is_max)
+{
+    switch (type) {
+    case 'l': return is_max ? FSPEC_LMAX_LONG : FSPEC_LMIN_LONG;
+    case '[':
+    case 'd':
+    case 'x': return is_max ? FSPEC_LMAX : FSPEC_LMIN;
+    case 'X':
+    case 'Y': return FSPEC_DMAX_INT;
+    case 'f': return is_max ? FSPEC_DMAX_FLOAT : FSPEC_DMIN_FLOAT;
+    default: return is_max ? FSPEC_DMAX_DOUBLE : FSPEC_DMIN_DOUBLE;
+    }
+}
+
+// A bound written as a number into the record; false when none can be read.
+static bool literal_bound(const char *pos, char type, int is_max, fld_t *rec)
+{
+    unsigned long v;
+    switch (type) {
+    case '[':
+    case 'd':
+    case 'x':
+    case 'l':
+        // An 'x' bound is unsigned 32-bit, kept in the record's int32 as
+        // its bit pattern; the others must fit a signed 32-bit value.
+        if (!read_bound(pos, type == 'x' ? UINT32_MAX : INT32_MAX, &v))
+            return false;
+        *(is_max ? &rec->lmax : &rec->lmin) = static_cast<int32_t>(static_cast<uint32_t>(v));
+        return true;
+    case 'X':
+    case 'Y':
+        if (!read_bound(pos, INT32_MAX, &v))
+            return false;
+        rec->dmax = static_cast<double>(v);
+        return true;
+    default: {       // 'f' and 'F'
+        char *end;
+        double d = strtod(pos, &end);
+        if (end == pos)
+            return false;
+        *(is_max ? &rec->dmax : &rec->dmin) = d;
+        return true;
+    }
+    }
+}
+
+// One bound option: '<' (is_max) or '>' at *pos, a number or '$'. What it
+// bounds is the type the specifier ends with.
 static const char *bound(const char *spec, const char *pos, fld_t *rec, int is_max,
                          int *given, int *code)
 {
     *given = 1;
     pos++;
-    const int offset = static_cast<int>(pos - spec);
-    const char *illegal = is_max ? "\ngetfspec - illegal max specifier: %*s\n"
-                                 : "\ngetfspec - illegal min specifier: %*s\n";
+    // The messages show the template from the '%' in the offset of the
+    // bound's number plus 10 columns.
+    const int width = static_cast<int>(pos - spec) + 10;
     const char *t = pos;
     if (!frmPeekAhead(&t, TYPE_CHARS, STOP_CHARS))
-        spec_error("\ngetfspec - field data type not found: %*s\n", offset, spec);
-    int32_t *lbound = is_max ? &rec->lmax : &rec->lmin;
-    double *dbound = is_max ? &rec->dmax : &rec->dmin;
-    unsigned long v;
+        form_error(FORM_EXIT, "\ngetfspec - field data type not found: %*s\n", width, spec);
+    *code = FSPEC_NEXT;
     switch (*t) {
     case 's':
     case 'b':
-        spec_error(is_max ? "\ngetfspec: string/barcode spec can't have max value: %*s\n"
+        form_error(FORM_EXIT,
+                   is_max ? "\ngetfspec: string/barcode spec can't have max value: %*s\n"
                           : "\ngetfspec - string/barcode spec can't have min value: %*s\n",
-                   offset, spec);
+                   width, spec);
+    case 'X':
+    case 'Y':
+        if (!is_max)         // no minimum: nothing is read
+            return pos + strcspn(pos, OPTION_CHARS);
+        break;
     case '[':
     case 'd':
     case 'x':
     case 'l':
-        if (argvalue(&pos)) {
-            *code = *t == 'l' ? (is_max ? 6 : 7) : (is_max ? 4 : 5);
-            return pos;
-        }
-        // An 'x' bound is unsigned 32-bit, kept in the record's int32 as
-        // its bit pattern; the others must fit a signed 32-bit value.
-        if (!read_bound(pos, *t == 'x' ? UINT32_MAX : INT32_MAX, &v))
-            spec_error(illegal, offset, spec);
-        *lbound = static_cast<int32_t>(static_cast<uint32_t>(v));
-        break;
-    case 'X':
-    case 'Y':
-        if (!is_max)
-            break;
-        if (argvalue(&pos)) {
-            *code = 2;
-            return pos;
-        }
-        if (!read_bound(pos, INT32_MAX, &v))
-            spec_error(illegal, offset, spec);
-        *dbound = static_cast<double>(v);
-        break;
     case 'f':
     case 'F':
-        if (argvalue(&pos)) {
-            *code = *t == 'f' ? (is_max ? 8 : 9) : (is_max ? 10 : 11);
-            return pos;
-        }
-        {
-            char *end;
-            double d = strtod(pos, &end);
-            if (end == pos)
-                spec_error(illegal, offset, spec);
-            *dbound = d;
-        }
         break;
-    default:        // a bracket: no bound is read
-        break;
+    default:                 // a bracket: no bound is read
+        return pos + strcspn(pos, OPTION_CHARS);
     }
-    *code = 1;
+    if (argvalue(&pos)) {
+        *code = dollar_step(*t, is_max);
+        return pos;
+    }
+    if (!literal_bound(pos, *t, is_max, rec))
+        form_error(FORM_EXIT,
+                   is_max ? "\ngetfspec - illegal max specifier: %*s\n"
+                          : "\ngetfspec - illegal min specifier: %*s\n",
+                   width, spec);
     return pos + strcspn(pos, OPTION_CHARS);
 }
 
@@ -185,18 +200,18 @@ static const char *item_list(const char *spec, const char *pos, fld_t *rec)
                 // The field shows a choice whole; one that cannot fit the
                 // field's buffer (an explicit width far too small) is refused.
                 if (len > fld_textmax(rec))
-                    plain_error("\ngetfspec - list item longer than the field: %s\n", spec);
+                    form_error(FORM_EXIT, "\ngetfspec - list item longer than the field: %s\n",
+                               spec);
                 choice_t *c = append_node(rec);
-                if (!c) {
-                    printf("\ngetfspec - Cannot allocate choice record\n");
-                    form_fatal(FORM_EXIT);
-                }
+                if (!c)
+                    form_error(FORM_EXIT, "\ngetfspec - Cannot allocate choice record\n");
                 c->index = rec->lmin ? kept : item;
                 kept++;
                 c->text = strdup(text);
                 if (!c->text)
-                    plain_error("\n\ngetfspec: can not allocate memory for choice string: %s\n",
-                                text);
+                    form_error(FORM_EXIT,
+                               "\n\ngetfspec: can not allocate memory for choice string: %s\n",
+                               text);
                 to_caps(c->text);
             }
             item++;
@@ -207,7 +222,7 @@ static const char *item_list(const char *spec, const char *pos, fld_t *rec)
     }
     // A list field must offer something: an empty ring cannot be closed.
     if (rec->nchoice == 0)
-        plain_error("\ngetfspec - list field has no items: %s\n", spec);
+        form_error(FORM_EXIT, "\ngetfspec - list field has no items: %s\n", spec);
     rec->curchoice = rec->choices->prev;
     rec->type = F_CHOICE;    // provisional: the closing bracket decides
     return pos;
@@ -221,75 +236,68 @@ static void back_to_field(const fld_t *rec)
         writeterm(tgoto(fm.cm, rec->col - 1, rec->row - 1));
 }
 
-// "{path}", "{path/*suffix}", "{$NAME/...}".
-static const char *dir_list(const char *spec, const char *pos, fld_t *rec)
-{
-    if (pos[1] == '}') {
-        printf("\ngetfspec - Empty directory list not allowed\n");
-        form_fatal(FORM_EXIT);
-    }
-    pos++;
+// The directory of a "{...}" list and the suffix after its '*'.
+struct dir_pattern {
     char path[PATH_MAX_LEN + 1] = "";
-    size_t plen = 0;
-    if (*pos == '$') {
-        pos++;
-        size_t n = strcspn(pos, "/}");
-        if (n > NAME_MAX_LEN)
-            plain_error("\ngetfspec - environment variable name too long: %s\n", spec);
-        char name[NAME_MAX_LEN + 1];
-        memcpy(name, pos, n);
-        name[n] = '\0';
-        pos += n;
-        const char *val = getenv(name);
-        if (!val)
-            plain_error("\ngetfspec:No environment variable set for %s\n", name);
-        plen = strlen(val);
-        if (plen > PATH_MAX_LEN)
-            plain_error("\ngetfspec - directory path too long: %s\n", spec);
-        memcpy(path, val, plen + 1);
-    }
-    rec->suffix[0] = '\0';
     bool here = false;      // a '*' with nothing before it: "{*.ps}"
+};
+
+// "{$NAME...": the variable's value starts the path.
+static const char *dir_variable(const char *spec, const char *pos, dir_pattern *d, size_t *plen)
+{
+    pos++;
+    size_t n = strcspn(pos, "/}");
+    if (n > NAME_MAX_LEN)
+        form_error(FORM_EXIT, "\ngetfspec - environment variable name too long: %s\n", spec);
+    char name[NAME_MAX_LEN + 1];
+    memcpy(name, pos, n);
+    name[n] = '\0';
+    const char *val = getenv(name);
+    if (!val)
+        form_error(FORM_EXIT, "\ngetfspec:No environment variable set for %s\n", name);
+    *plen = strlen(val);
+    if (*plen > PATH_MAX_LEN)
+        form_error(FORM_EXIT, "\ngetfspec - directory path too long: %s\n", spec);
+    memcpy(d->path, val, *plen + 1);
+    return pos + n;
+}
+
+// "{path}", "{path/*suffix}", "{$NAME/...}": the path into `d`, the suffix
+// into the record; returns the position of the closing brace.
+static const char *read_pattern(const char *spec, const char *pos, fld_t *rec, dir_pattern *d)
+{
+    size_t plen = 0;
+    if (*pos == '$')
+        pos = dir_variable(spec, pos, d, &plen);
+    rec->suffix[0] = '\0';
     for (; *pos && *pos != '}'; pos++) {
         if (*pos == '*') {
-            here = plen == 0;
+            d->here = plen == 0;
             // The '/' before the '*' separates directory and pattern; a
             // path of that '/' alone is the root.
-            if (plen > 1 && path[plen - 1] == '/')
-                path[--plen] = '\0';
+            if (plen > 1 && d->path[plen - 1] == '/')
+                d->path[--plen] = '\0';
             size_t n = strcspn(pos + 1, "}");
             if (n > SUFFIX_MAX_LEN)
-                plain_error("\ngetfspec - directory suffix too long: %s\n", spec);
+                form_error(FORM_EXIT, "\ngetfspec - directory suffix too long: %s\n", spec);
             memcpy(rec->suffix, pos + 1, n);
             rec->suffix[n] = '\0';
-            pos += 1 + n;
-            break;
+            return pos + 1 + n;
         }
         if (plen == PATH_MAX_LEN)
-            plain_error("\ngetfspec - directory path too long: %s\n", spec);
-        path[plen++] = *pos;
-        path[plen] = '\0';
+            form_error(FORM_EXIT, "\ngetfspec - directory path too long: %s\n", spec);
+        d->path[plen++] = *pos;
+        d->path[plen] = '\0';
     }
+    return pos;
+}
 
-    // The specifier's width sizes the text buffer; names wider than it are
-    // not offered, so the field always fits its buffer.
-    const int limit = rec->width;
-    rec->choices = nullptr;
-    rec->curchoice = nullptr;
-    rec->nchoice = 0;
-    rec->width = 0;
-    rec->type = F_DIR;
-    // "{*.ps}" is the current directory; any other empty path (a variable
-    // set but empty) is opened as it is, and fails.
-    const char *dir = here ? "." : path;
-    DIR *d = opendir(dir);
-    if (!d) {
-        logError(errno, "Can't open %s", dir);
-        back_to_field(rec);
-        return pos;
-    }
+// One node per name that has the suffix and, without it, fits `limit`; the
+// field's width becomes the longest. Null, or the message of an allocation
+// failure (the directory is closed by the caller before it is reported).
+static const char *read_names(DIR *d, fld_t *rec, int limit)
+{
     const size_t slen = strlen(rec->suffix);
-    const char *fail = nullptr;
     while (struct dirent *e = readdir(d)) {
         const char *nm = e->d_name;
         if (nm[0] == '.')
@@ -303,24 +311,49 @@ static const char *dir_list(const char *spec, const char *pos, fld_t *rec)
         if (n > static_cast<size_t>(limit))
             continue;
         choice_t *c = append_node(rec);
-        if (!c) {
-            fail = "\ngetfspec - Cannot allocate choice record\n";
-            break;
-        }
+        if (!c)
+            return "\ngetfspec - Cannot allocate choice record\n";
         c->index = rec->nchoice - 1;
         c->text = strndup(nm, n);
-        if (!c->text) {
-            fail = "\ngetfspec - Cannot allocate choice\n";
-            break;
-        }
+        if (!c->text)
+            return "\ngetfspec - Cannot allocate choice\n";
         if (static_cast<int>(n) > rec->width)
             rec->width = static_cast<int>(n);
     }
-    closedir(d);
-    if (fail) {
-        printf("%s", fail);
-        form_fatal(FORM_EXIT);
+    return nullptr;
+}
+
+// A directory list: the names of the directory, read once. A directory
+// that cannot be opened or offers no name is reported on the status line
+// and gives an empty list.
+static const char *dir_list(const char *spec, const char *pos, fld_t *rec)
+{
+    if (pos[1] == '}')
+        form_error(FORM_EXIT, "\ngetfspec - Empty directory list not allowed\n");
+    dir_pattern pat;
+    pos = read_pattern(spec, pos + 1, rec, &pat);
+
+    // The specifier's width sizes the text buffer; names wider than it are
+    // not offered, so the field always fits its buffer.
+    const int limit = rec->width;
+    rec->choices = nullptr;
+    rec->curchoice = nullptr;
+    rec->nchoice = 0;
+    rec->width = 0;
+    rec->type = F_DIR;
+    // "{*.ps}" is the current directory; any other empty path (a variable
+    // set but empty) is opened as it is, and fails.
+    const char *dir = pat.here ? "." : pat.path;
+    DIR *d = opendir(dir);
+    if (!d) {
+        logError(errno, "Can't open %s", dir);
+        back_to_field(rec);
+        return pos;
     }
+    const char *fail = read_names(d, rec, limit);
+    closedir(d);
+    if (fail)
+        form_error(FORM_EXIT, "%s", fail);
     rec->curchoice = rec->choices;
     if (!rec->choices) {
         logError(0, "Empty directory list: %s", dir);
@@ -332,7 +365,7 @@ static const char *dir_list(const char *spec, const char *pos, fld_t *rec)
 const char *getfspec(const char *spec, const char *pos, fld_t *rec,
                      int *mingiven, int *maxgiven, int *code)
 {
-    *code = 1;
+    *code = FSPEC_NEXT;
     switch (*pos) {
     case 's': rec->type = F_STRING; break;
     case 'd': rec->type = F_INT; break;
@@ -364,6 +397,6 @@ const char *getfspec(const char *spec, const char *pos, fld_t *rec,
     default:
         illegal(spec, pos);
     }
-    *code = 0;
+    *code = FSPEC_TYPE;
     return pos + 1;
 }

@@ -16,12 +16,6 @@
 
 static char choice[80];
 
-[[noreturn]] static void item_error(const char *what, const char *at)
-{
-    printf("\n\nnext_choice: %s%s\n", what, at);
-    form_fatal(FORM_EXIT);
-}
-
 char *next_choice(const char **p, int *len)
 {
     if (!p || !*p) {
@@ -34,22 +28,25 @@ char *next_choice(const char **p, int *len)
         s++;
     // An item position that is the closing bracket: "[a,]", also "[a, ]".
     if (*s == ']' || *s == ')')
-        item_error("Can not have empty list field : ", start);
+        form_error(FORM_EXIT,
+                   "\n\nnext_choice: Can not have empty list field : %s\n", start);
     if (*s == '\x1b') {
         if (s[1] == '$' && (s[2] == 'B' || s[2] == '@'))
             s += 3;
         else
-            item_error("Illegal escape sequence: ", start);
+            form_error(FORM_EXIT, "\n\nnext_choice: Illegal escape sequence: %s\n", start);
     }
     const char *end = s + strcspn(s, ",])");
     if (*end == '\0')
-        item_error("List field item must have terminating ']': ", start);
+        form_error(FORM_EXIT,
+                   "\n\nnext_choice: List field item must have terminating ']': %s\n", start);
     const char *stop = end;
     while (stop > s && stop[-1] == ' ')   // never back past the item's start
         stop--;
     size_t n = static_cast<size_t>(stop - s);
     if (n >= sizeof choice)
-        item_error("List field item longer than 79 characters: ", start);
+        form_error(FORM_EXIT,
+                   "\n\nnext_choice: List field item longer than 79 characters: %s\n", start);
     memcpy(choice, s, n);
     choice[n] = '\0';
     *len = static_cast<int>(n);

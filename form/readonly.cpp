@@ -21,15 +21,11 @@
 
 enum { TEXT_MAX = 79 };
 
-[[noreturn]] static void ro_error(const char *msg, const char *spec)
-{
-    printf(msg, spec);
-    form_fatal(FORM_EXIT);
-}
+namespace {
 
 // Splits the modifiers into flags (from `allowed`), width and precision.
 // False for anything else, or a width or precision above TEXT_MAX.
-static bool parse_mods(const char *m, size_t n, const char *allowed,
+bool parse_mods(const char *m, size_t n, const char *allowed,
                        char *flags, int *width, int *prec)
 {
     size_t i = 0, f = 0;
@@ -59,118 +55,122 @@ static bool parse_mods(const char *m, size_t n, const char *allowed,
     return i == n;
 }
 
-const char *readonly(const char *spec, int attr, int *col, form_args *ap)
+const char *readonly_choice(const char *spec, const char *tp, int attr, int *col,
+                            form_args *ap)
 {
-    const char *mods = spec + 2;
-    const char *tp = strpbrk(mods, "sdlxfFXYb[]{}()");
-    if (!tp)
-        ro_error("\nIllegal read only field specification, %s\n", spec);
-    if (*tp == '{')
-        ro_error("\nDirectory fields can not be read only!: %s\n", spec);
-
-    char text[TEXT_MAX + 1];
-    const char *next;
-    if (*tp == '[') {
-        // The item with the caller's number, padded to the longest item.
-        int k = *arg_take(ap, spec, form_arg::INT_P).ip;
-        const char *p = tp + 1;
-        int width = 0, count = 0;
-        text[0] = '\0';
-        if (*p != ']' && *p != ')') {
-            for (;;) {
-                int len;
-                const char *item = next_choice(&p, &len);
-                if (len > width)
-                    width = len;
-                if (count++ == k)
-                    memcpy(text, item, static_cast<size_t>(len) + 1);
-                if (*p != ',')
-                    break;
-                p++;
-            }
+    // The item with the caller's number, padded to the longest item.
+    int k = *arg_take(ap, spec, form_arg::INT_P).ip;
+    char text[TEXT_MAX + 1] = "";
+    const char *p = tp + 1;
+    int width = 0, count = 0;
+    if (*p != ']' && *p != ')') {
+        for (;;) {
+            int len;
+            const char *item = next_choice(&p, &len);
+            if (len > width)
+                width = len;
+            if (count++ == k)
+                memcpy(text, item, static_cast<size_t>(len) + 1);
+            if (*p != ',')
+                break;
+            p++;
         }
-        // Without its ']' the list has no defined end.
-        if (*p != ']')
-            ro_error("\nRead only choice list must end with ']': %s\n", spec);
-        blankpad(text, width + 1);
-        next = p + 1;
-        if (attr)
-            reset_attr(0);
-        putchar('[');
-        reset_attr(attr);
-        fputs(text, stdout);
-        if (attr)
-            reset_attr(0);
-        putchar(']');
-        reset_attr(attr);
-        *col += static_cast<int>(strlen(text)) + 2;
-        return next;
     }
+    // Without its ']' the list has no defined end.
+    if (*p != ']')
+        form_error(FORM_EXIT, "\nRead only choice list must end with ']': %s\n", spec);
+    blankpad(text, width + 1);
+    if (attr)
+        reset_attr(0);
+    putchar('[');
+    reset_attr(attr);
+    fputs(text, stdout);
+    if (attr)
+        reset_attr(0);
+    putchar(']');
+    reset_attr(attr);
+    *col += static_cast<int>(strlen(text)) + 2;
+    return p + 1;
+}
 
-    const size_t nmods = static_cast<size_t>(tp - mods);
-    for (size_t i = 0; i < nmods; i++)
-        if (strchr("?!*", mods[i])) {
-            printf("\nAttribute \"%c\" not allowed for read only fields: %s\n", mods[i], spec);
-            form_fatal(FORM_EXIT);
-        }
-    const char *allowed;
+// The flags a format may hold for the conversion: anything else is refused.
+const char *allowed_flags(const char *spec, const char *mods, const char *tp)
+{
+    for (const char *m = mods; m < tp; m++)
+        if (strchr("?!*", *m))
+            form_error(FORM_EXIT, "\nAttribute \"%c\" not allowed for read only fields: %s\n",
+                       *m, spec);
+    if (!strchr("sdlxfF", *tp))
+        form_error(FORM_EXIT, "\nField Type \"%c\" invalid for read only fields: %s\n", *tp,
+                   spec);
     switch (*tp) {
-    case 's': allowed = "-"; break;
-    case 'd': case 'l': allowed = "-+ 0"; break;
-    default: allowed = "-+ #0"; break;
+    case 's': return "-";
+    case 'd': case 'l': return "-+ 0";
+    default: return "-+ #0";
     }
-    if (!strchr("sdlxfF", *tp)) {
-        printf("\nField Type \"%c\" invalid for read only fields: %s\n", *tp, spec);
-        form_fatal(FORM_EXIT);
-    }
-    char flags[9];
-    int width, prec;
-    if (!parse_mods(mods, nmods, allowed, flags, &width, &prec))
-        ro_error("\nIllegal read only field specification, %s\n", spec);
+}
 
-    // Rebuild the format from the parts read: "%" flags width .prec conv.
+// The value formatted into `text` by "%" flags width .prec and the
+// conversion of type letter `tp`; the result of snprintf.
+int format_value(char (&text)[TEXT_MAX + 1], const char *spec, char tp, const char *flags,
+                 int width, int prec, form_args *ap)
+{
     char fmt[32];
     char w[8] = "", pr[8] = "";
     if (width >= 0)
         snprintf(w, sizeof w, "%d", width);
     if (prec >= 0)
         snprintf(pr, sizeof pr, ".%d", prec);
-    int n = -1;
-    switch (*tp) {
+    switch (tp) {
     case 's': {
         // The string is read no further than the array the call showed.
-        const char *s = arg_string(ap, spec);
-        size_t size = ap->v[ap->pos - 1].size;
-        size_t len = strnlen(s, size && size < TEXT_MAX + 1 ? size : TEXT_MAX + 1);
+        const form_arg &a = arg_string(ap, spec);
+        size_t len = strnlen(a.cs, a.size && a.size < TEXT_MAX + 1 ? a.size : TEXT_MAX + 1);
         if (prec >= 0 && static_cast<size_t>(prec) < len)
             len = static_cast<size_t>(prec);
         snprintf(fmt, sizeof fmt, "%%-%s%s.*s", flags, w);
-        n = snprintf(text, sizeof text, fmt, static_cast<int>(len), s);
-        break;
+        return snprintf(text, sizeof text, fmt, static_cast<int>(len), a.cs);
     }
     case 'd':
         snprintf(fmt, sizeof fmt, "%%%s%s%sd", flags, w, pr);
-        n = snprintf(text, sizeof text, fmt, *arg_take(ap, spec, form_arg::INT_P).ip);
-        break;
+        return snprintf(text, sizeof text, fmt, *arg_take(ap, spec, form_arg::INT_P).ip);
     case 'l':
         snprintf(fmt, sizeof fmt, "%%%s%s%sld", flags, w, pr);
-        n = snprintf(text, sizeof text, fmt, *arg_take(ap, spec, form_arg::LONG_P).lp);
-        break;
+        return snprintf(text, sizeof text, fmt, *arg_take(ap, spec, form_arg::LONG_P).lp);
     case 'x':
         snprintf(fmt, sizeof fmt, "%%0%s%s%sX", flags, w, pr);
-        n = snprintf(text, sizeof text, fmt, *arg_take(ap, spec, form_arg::UINT_P).up);
-        break;
+        return snprintf(text, sizeof text, fmt, *arg_take(ap, spec, form_arg::UINT_P).up);
     case 'f':
         snprintf(fmt, sizeof fmt, "%%%s%s%sf", flags, w, pr);
-        n = snprintf(text, sizeof text, fmt,
-                     static_cast<double>(*arg_take(ap, spec, form_arg::FLOAT_P).fp));
-        break;
+        return snprintf(text, sizeof text, fmt,
+                        static_cast<double>(*arg_take(ap, spec, form_arg::FLOAT_P).fp));
     case 'F':
         snprintf(fmt, sizeof fmt, "%%%s%s%sf", flags, w, pr);
-        n = snprintf(text, sizeof text, fmt, *arg_take(ap, spec, form_arg::DOUBLE_P).dp);
-        break;
+        return snprintf(text, sizeof text, fmt, *arg_take(ap, spec, form_arg::DOUBLE_P).dp);
     }
-    if (n < 0)
+    return -1;
+}
+
+}  // namespace
+
+const char *readonly(const char *spec, int attr, int *col, form_args *ap)
+{
+    const char *mods = spec + 2;
+    const char *tp = strpbrk(mods, "sdlxfFXYb[]{}()");
+    if (!tp)
+        form_error(FORM_EXIT, "\nIllegal read only field specification, %s\n", spec);
+    if (*tp == '{')
+        form_error(FORM_EXIT, "\nDirectory fields can not be read only!: %s\n", spec);
+    if (*tp == '[')
+        return readonly_choice(spec, tp, attr, col, ap);
+
+    const char *allowed = allowed_flags(spec, mods, tp);
+    char flags[9];
+    int width, prec;
+    if (!parse_mods(mods, static_cast<size_t>(tp - mods), allowed, flags, &width, &prec))
+        form_error(FORM_EXIT, "\nIllegal read only field specification, %s\n", spec);
+    char text[TEXT_MAX + 1];
+    if (format_value(text, spec, *tp, flags, width, prec, ap) < 0)
         text[0] = '\0';
     reset_attr(attr);
     fputs(text, stdout);

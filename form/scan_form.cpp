@@ -27,25 +27,73 @@
 
 enum { SCREEN_ROWS = 24, SCREEN_COLS = 80 };
 
-static void move_to(int row, int col)
+namespace {
+
+// The scanner's position, attributes and the base of relative positions.
+struct scan_t {
+    int drawmode;
+    int *attr, *row, *col;
+    int brow, bcol;         // the last position directive's row and column
+    bool deferred;          // the move to *row;*col is still to be sent
+    int fieldno;
+    fldlist_t *list;
+    scanflags_t flags;
+    form_args *ap;
+};
+
+void flush_move(scan_t &s)
 {
-    writeterm(tgoto(fm.cm, col - 1, row - 1));
+    if (s.deferred) {
+        move_to(*s.row, *s.col);
+        s.deferred = false;
+    }
 }
 
-static bool is_list(int type)
+// Literal text: written with the attributes, or in drawmode 2 only
+// counted, the move deferred to whatever is painted next.
+void literal(scan_t &s, const char *text, size_t n)
 {
-    return type == F_CHOICE || type == F_DIR || type == F_OPEN;
+    if (s.drawmode == 2) {
+        s.deferred = true;
+    } else {
+        flush_move(s);
+        reset_attr(*s.attr);
+        fwrite(text, 1, n, stdout);
+    }
+    *s.col += static_cast<int>(n);
 }
 
-[[noreturn]] static void scan_abort(const char *msg, const char *at)
+// "\c": the character c as literal text.
+const char *escape(scan_t &s, const char *p)
 {
-    printf(msg, at);
-    form_fatal(FORM_ABORT);
+    if (p[1] == '\0')
+        form_error(FORM_EXIT,
+                   "\nescape without a character at the end of the template: %.15s\n", p);
+    literal(s, p + 1, 1);
+    return p + 2;
+}
+
+// "%...": an input field through fieldef, "%#..." a read-only one.
+const char *field(scan_t &s, const char *p)
+{
+    flush_move(s);
+    if (p[1] == '#') {
+        p = readonly(p, *s.attr, s.col, s.ap);
+    } else {
+        if (s.flags.roonly)
+            form_error(FORM_ABORT, "\n illegal syntax: Only Read-Only fields allowed: %s\n", p);
+        fld_t *f = nullptr;
+        p = fieldef(s.list, p, &f, *s.row, *s.col, *s.attr, s.ap);
+        f->seq = s.fieldno;
+        *s.col += f->width + (is_list(f) ? 2 : 0);
+    }
+    s.fieldno++;
+    return p;
 }
 
 // The centring column for the text after "c;": up to the next '@' or the
 // end, each '^' and '~' counted as a two-byte directive that takes no room.
-static long long centre(const char *c)
+long long centre(const char *c)
 {
     if (c[1] == '\0')
         return SCREEN_COLS / 2;     // no ';' follows: the column message comes next
@@ -58,20 +106,116 @@ static long long centre(const char *c)
     return (SCREEN_COLS - (len - 2 * attrs)) / 2;
 }
 
+// An optional '+' or '-': 1 or -1 for a relative coordinate, 0 for none.
+int read_sign(const char **s)
+{
+    if (**s != '+' && **s != '-')
+        return 0;
+    return *(*s)++ == '+' ? 1 : -1;
+}
+
+// The row of "@row;": a number, "$" or a relative number. Returns the ';'.
+const char *read_row(scan_t &s, const char *at, long long *r)
+{
+    const char *p = at + 1;
+    int sign = read_sign(&p);
+    if (*p == '$')
+        *r = arg_int(s.ap, at);
+    else if (!frm_read_int(p, r))
+        form_error(FORM_ABORT, "\nillegal row syntax: %.15s\n", at);
+    if (sign)
+        *r = s.brow + sign * *r;
+    const char *semi = strchr(p, ';');
+    if (!semi)
+        form_error(FORM_ABORT, "\nillegal row syntax: %.15s\n", at);
+    return semi;
+}
+
+// The column after the row's ';': a number, "$", "c" (centred) or a
+// relative number. "$" and "c" are recognised before a sign is taken off,
+// so a sign in front of them is a column syntax error. Returns the ';'.
+const char *read_col(scan_t &s, const char *at, const char *semi, long long *c)
+{
+    const char *p = semi + 1;
+    int sign = 0;
+    if (*p == '$') {
+        *c = arg_int(s.ap, at);
+    } else if (*p == 'c') {
+        *c = centre(p);
+    } else {
+        sign = read_sign(&p);
+        if (!frm_read_int(p, c))
+            form_error(FORM_ABORT, "\nillegal column syntax: %.15s\n", semi);
+    }
+    if (sign)
+        *c = s.bcol + sign * *c;
+    const char *end = strchr(p, ';');
+    if (!end)
+        form_error(FORM_ABORT, "\nillegal column syntax: %.15s\n", semi);
+    return end;
+}
+
+// "@row;col;": the new position, sent when something is painted there.
+const char *position(scan_t &s, const char *at)
+{
+    if (s.flags.nopos)
+        form_error(FORM_ABORT, "\n\nNo positions allowed: %s\n\n", at);
+    long long r, c;
+    const char *semi = read_row(s, at, &r);
+    const char *end = read_col(s, at, semi, &c);
+    if (r < 1 || r > SCREEN_ROWS || c < 1 || c > SCREEN_COLS)
+        form_error(FORM_EXIT, "\nposition %lld;%lld outside the 80x24 screen: %.15s\n", r, c, at);
+    *s.row = static_cast<int>(r);
+    *s.col = static_cast<int>(c);
+    s.brow = *s.row;
+    s.bcol = *s.col;
+    s.deferred = true;
+    return end + 1;
+}
+
+// The attribute bit of "^x" and "~x"; 0 for none.
+int attr_bit(char x)
+{
+    switch (x) {
+    case 'B': return A_BLINK;
+    case '*': return A_BOLD;
+    case 'R': return A_REVERSE;
+    case '_': return A_UNDERLINE;
+    default: return 0;
+    }
+}
+
+// "^x" turns an attribute on, "~x" off; "^S" and "~S" send the line marks
+// at the start of this line and of the next.
+const char *attribute(scan_t &s, const char *p)
+{
+    const bool on = *p == '^';
+    if (p[1] == 'S') {
+        writeterm(tgoto(fm.cm, 0, *s.row - (on ? 1 : 0)));
+        writeterm(on ? fm.WS : fm.WE);
+        move_to(*s.row, *s.col);
+        s.deferred = false;
+    } else if (int bit = attr_bit(p[1])) {
+        *s.attr = on ? *s.attr | bit : *s.attr & ~bit;
+    } else if (on) {
+        form_error(FORM_EXIT, "\nIllegal start attribute '%c' : %.15s", p[1], p);
+    } else {
+        form_error(FORM_ABORT, "\nIllegal end attribute '%c' : %.15s", p[1], p);
+    }
+    return p + 2;
+}
+
+}  // namespace
+
 void scan_form(const char *tmpl, int drawmode, int *attr, int *row, int *col,
                fldlist_t *list, scanflags_t *sflags, form_args *ap)
 {
-    const scanflags_t flags = *sflags;
-    int brow = *row, bcol = *col;
-    bool deferred = false;
-    int fieldno = 1;
+    scan_t s{drawmode, attr, row, col, *row, *col, false, 1, list, *sflags, ap};
     const char *p = tmpl;
-
     while (*p) {
         const char *q = p + strcspn(p, "@^~%\\");
         if (*q == '\0') {                       // the rest is literal text
-            if (deferred)
-                move_to(*row, *col);
+            flush_move(s);
             if (drawmode == 2)
                 return;
             reset_attr(*attr);
@@ -79,146 +223,13 @@ void scan_form(const char *tmpl, int drawmode, int *attr, int *row, int *col,
             *col += static_cast<int>(q - p);
             return;
         }
-        if (q > p) {
-            if (drawmode == 2) {
-                deferred = true;
-            } else {
-                if (deferred) {
-                    move_to(*row, *col);
-                    deferred = false;
-                }
-                reset_attr(*attr);
-                fwrite(p, 1, static_cast<size_t>(q - p), stdout);
-            }
-            *col += static_cast<int>(q - p);
-        }
-        p = q;
-
-        switch (*p) {
-        case '\\':
-            if (p[1] == '\0') {
-                printf("\nescape without a character at the end of the template: %.15s\n", p);
-                form_fatal(FORM_EXIT);
-            }
-            if (drawmode == 2) {
-                deferred = true;
-            } else {
-                if (deferred) {
-                    move_to(*row, *col);
-                    deferred = false;
-                }
-                reset_attr(*attr);
-                putchar(p[1]);
-            }
-            *col += 1;
-            p += 2;
-            break;
-
-        case '%':
-            if (deferred) {
-                move_to(*row, *col);
-                deferred = false;
-            }
-            if (p[1] == '#') {
-                p = readonly(p, *attr, col, ap);
-            } else {
-                if (flags.roonly)
-                    scan_abort("\n illegal syntax: Only Read-Only fields allowed: %s\n", p);
-                fld_t *f = nullptr;
-                p = fieldef(list, p, &f, *row, *col, *attr, ap);
-                f->seq = fieldno;
-                *col += f->width + (is_list(f->type) ? 2 : 0);
-            }
-            fieldno++;
-            break;
-
-        case '@': {
-            if (flags.nopos)
-                scan_abort("\n\nNo positions allowed: %s\n\n", p);
-            const char *at = p;
-            const char *s = p + 1;
-            int sign = 0;
-            if (*s == '+' || *s == '-')
-                sign = *s++ == '+' ? 1 : -1;
-            long long r, c;
-            if (*s == '$')
-                r = arg_int(ap, at);
-            else if (!frm_read_int(s, &r))
-                scan_abort("\nillegal row syntax: %.15s\n", at);
-            if (sign)
-                r = brow + sign * r;
-            const char *semi = strchr(s, ';');
-            if (!semi)
-                scan_abort("\nillegal row syntax: %.15s\n", at);
-            s = semi + 1;
-            // "$" and "c" are recognised before a sign is taken off, so a
-            // sign in front of them is a column syntax error.
-            sign = 0;
-            if (*s == '$') {
-                c = arg_int(ap, at);
-            } else if (*s == 'c') {
-                c = centre(s);
-            } else {
-                if (*s == '+' || *s == '-')
-                    sign = *s++ == '+' ? 1 : -1;
-                if (!frm_read_int(s, &c))
-                    scan_abort("\nillegal column syntax: %.15s\n", semi);
-            }
-            if (sign)
-                c = bcol + sign * c;
-            const char *end = strchr(s, ';');
-            if (!end)
-                scan_abort("\nillegal column syntax: %.15s\n", semi);
-            if (r < 1 || r > SCREEN_ROWS || c < 1 || c > SCREEN_COLS) {
-                printf("\nposition %lld;%lld outside the 80x24 screen: %.15s\n", r, c, at);
-                form_fatal(FORM_EXIT);
-            }
-            *row = static_cast<int>(r);
-            *col = static_cast<int>(c);
-            brow = *row;
-            bcol = *col;
-            deferred = true;
-            p = end + 1;
-            break;
-        }
-
-        case '^':
-            switch (p[1]) {
-            case 'B': *attr |= A_BLINK; break;
-            case '*': *attr |= A_BOLD; break;
-            case 'R': *attr |= A_REVERSE; break;
-            case '_': *attr |= A_UNDERLINE; break;
-            case 'S':
-                writeterm(tgoto(fm.cm, 0, *row - 1));
-                writeterm(fm.WS);
-                move_to(*row, *col);
-                deferred = false;
-                break;
-            default:
-                printf("\nIllegal start attribute '%c' : %.15s", p[1], p);
-                form_fatal(FORM_EXIT);
-            }
-            p += 2;
-            break;
-
-        case '~':
-            switch (p[1]) {
-            case 'B': *attr &= ~A_BLINK; break;
-            case '*': *attr &= ~A_BOLD; break;
-            case 'R': *attr &= ~A_REVERSE; break;
-            case '_': *attr &= ~A_UNDERLINE; break;
-            case 'S':
-                writeterm(tgoto(fm.cm, 0, *row));
-                writeterm(fm.WE);
-                move_to(*row, *col);
-                deferred = false;
-                break;
-            default:
-                printf("\nIllegal end attribute '%c' : %.15s", p[1], p);
-                form_fatal(FORM_ABORT);
-            }
-            p += 2;
-            break;
+        if (q > p)
+            literal(s, p, static_cast<size_t>(q - p));
+        switch (*q) {
+        case '\\': p = escape(s, q); break;
+        case '%': p = field(s, q); break;
+        case '@': p = position(s, q); break;
+        default: p = attribute(s, q); break;
         }
     }
 }

@@ -164,147 +164,135 @@ double round_whole(double x)
     return std::trunc(x > 0 ? x + 0.5 : x - 0.5);
 }
 
-int valid_number(fld_t *f, int store)
+// The character scan: a sign only first, blanks around the number but not
+// inside it, one point for the real types, no exponent. A '+' is blanked.
+// False once a refusal has been reported; *started tells whether the
+// field holds anything but blanks.
+bool scan_number(fld_t *f, bool *started)
 {
     const bool hex = f->type == F_HEX;
     const bool integral = f->type == F_INT || f->type == F_LONG || hex;
-
-    // 1. The character scan: a sign only first, blanks around the number
-    // but not inside it, one point for the real types, no exponent.
-    bool started = false, blank_after = false, point = false;
+    bool blank_after = false, point = false;
+    *started = false;
     for (int i = 0; i < f->width && f->buf[i] != '\0'; i++) {
         int c = static_cast<unsigned char>(f->buf[i]);
         if (blank_after && c != ' ') {
             reset_attr(0);
             logError(0, "Field can not have embedded blanks\a");
             reset_attr(f->attr);
-            return 0;
+            return false;
         }
         bool legal = true;
-        if (c == '+') {
-            if (started || hex) {
-                legal = false;
-            } else {
+        if (c == '+' || c == '-') {
+            legal = !*started && !hex;
+            if (legal && c == '+')
                 f->buf[i] = ' ';
-                started = true;
-            }
-        } else if (c == '-') {
-            if (started || hex)
-                legal = false;
-            else
-                started = true;
+            *started = true;
         } else if (c == '.') {
-            if (point || integral)
-                legal = false;
-            else
-                started = point = true;
+            legal = !point && !integral;
+            *started = point = true;
         } else if (c == ' ') {
-            if (started)
-                blank_after = true;
+            blank_after = *started;
         } else if (hex ? isxdigit(c) : isdigit(c)) {
-            started = true;
+            *started = true;
         } else {
             legal = false;
         }
         if (!legal) {
             fbadchar(f, i);
-            return 0;
+            return false;
         }
     }
+    return true;
+}
 
-    // 2. A blank field: no value; an optional one stores the marker.
-    if (!started) {
-        f->filled = 0;
-        if (store && !f->required) {
-            switch (f->type) {
-            case F_INT: *static_cast<int *>(f->value) = INT32_MIN; break;
-            case F_LONG: *static_cast<long *>(f->value) = INT32_MIN; break;
-            case F_HEX: *static_cast<unsigned *>(f->value) = 0x80000000u; break;
-            case F_FLOAT: *static_cast<float *>(f->value) = -FLT_MAX; break;
-            case F_DOUBLE: *static_cast<double *>(f->value) = -static_cast<double>(FLT_MAX); break;
-            }
-        }
-        return 1;
+// A blank field has no value; an optional one stores the no-value marker.
+void store_blank(fld_t *f, int store)
+{
+    f->filled = 0;
+    if (!store || f->required)
+        return;
+    switch (f->type) {
+    case F_INT: *static_cast<int *>(f->value) = INT32_MIN; break;
+    case F_LONG: *static_cast<long *>(f->value) = INT32_MIN; break;
+    case F_HEX: *static_cast<unsigned *>(f->value) = 0x80000000u; break;
+    case F_FLOAT: *static_cast<float *>(f->value) = -FLT_MAX; break;
+    case F_DOUBLE: *static_cast<double *>(f->value) = -static_cast<double>(FLT_MAX); break;
     }
+}
 
-    // 3. The conversion, over the whole text as the scan left it.
-    const char *text = f->buf;
+// d, l and x: strtoll/strtoull saturate on overflow, and a saturated value
+// is beyond every 32-bit bound, so the range check refuses it.
+int valid_integral(fld_t *f, int store)
+{
+    const bool hex = f->type == F_HEX;
+    char *end = nullptr;
+    long long sv = 0;
+    unsigned long long uv = 0;
+    errno = 0;
+    if (hex)
+        uv = strtoull(f->buf, &end, 16);
+    else
+        sv = strtoll(f->buf, &end, 10);
+    if (end == f->buf) {
+        fbadchar(f, 0);
+        return 0;
+    }
+    const bool low = hex ? uv < static_cast<uint32_t>(f->lmin) : sv < f->lmin;
+    const bool high = hex ? uv > static_cast<uint32_t>(f->lmax) : sv > f->lmax;
+    if (low || high) {
+        report(f, low ? badmin_int : badmax_int);
+        return 0;
+    }
+    if (store) {
+        switch (f->type) {
+        case F_INT: *static_cast<int *>(f->value) = static_cast<int>(sv); break;
+        case F_LONG: *static_cast<long *>(f->value) = static_cast<long>(sv); break;
+        default: *static_cast<unsigned *>(f->value) = static_cast<unsigned>(uv); break;
+        }
+        f->filled = 1;
+    }
+    return 1;
+}
+
+// Whether v is below (*low) or above (*high) the field's bounds. A float is
+// compared at its precision, as whole numbers of its last digit, and must
+// fit a float variable; a double is compared directly and must be finite.
+void real_range(const fld_t *f, double v, bool *low, bool *high)
+{
+    if (f->type == F_FLOAT) {
+        double s = pow(10.0, f->prec);
+        double rv = round_whole(v * s);
+        *low = round_whole(f->dmin * s) > rv;
+        *high = round_whole(f->dmax * s) < rv;
+        if (!*low && !*high && !(std::fabs(v) <= FLT_MAX)) {
+            *low = v < 0;
+            *high = !*low;
+        }
+    } else {
+        *low = v < f->dmin;
+        *high = v > f->dmax;
+        if (!*low && !*high && !std::isfinite(v)) {
+            *low = v < 0;
+            *high = !*low;
+        }
+    }
+}
+
+// f and F.
+int valid_real(fld_t *f, int store)
+{
     char *end = nullptr;
     errno = 0;
-    if (integral) {
-        // strtoll/strtoull saturate on overflow, and a saturated value is
-        // beyond every 32-bit bound, so the range check below refuses it.
-        long long sv = 0;
-        unsigned long long uv = 0;
-        if (hex)
-            uv = strtoull(text, &end, 16);
-        else
-            sv = strtoll(text, &end, 10);
-        if (end == text) {
-            fbadchar(f, 0);
-            return 0;
-        }
-        if (hex) {
-            if (uv < static_cast<uint32_t>(f->lmin)) {
-                report(f, badmin_int);
-                return 0;
-            }
-            if (uv > static_cast<uint32_t>(f->lmax)) {
-                report(f, badmax_int);
-                return 0;
-            }
-        } else {
-            if (sv < f->lmin) {
-                report(f, badmin_int);
-                return 0;
-            }
-            if (sv > f->lmax) {
-                report(f, badmax_int);
-                return 0;
-            }
-        }
-        if (store) {
-            switch (f->type) {
-            case F_INT: *static_cast<int *>(f->value) = static_cast<int>(sv); break;
-            case F_LONG: *static_cast<long *>(f->value) = static_cast<long>(sv); break;
-            default: *static_cast<unsigned *>(f->value) = static_cast<unsigned>(uv); break;
-            }
-            f->filled = 1;
-        }
-        return 1;
-    }
-
-    double v = strtod(text, &end);
-    if (end == text) {
+    double v = strtod(f->buf, &end);
+    if (end == f->buf) {
         fbadchar(f, 0);
         return 0;
     }
     bool low, high;
-    if (f->type == F_FLOAT) {
-        double s = pow(10.0, f->prec);
-        double rv = round_whole(v * s);
-        low = round_whole(f->dmin * s) > rv;
-        high = round_whole(f->dmax * s) < rv;
-        // A float variable cannot hold a value beyond the largest finite
-        // float: that is out of range too.
-        if (!low && !high && !(std::fabs(v) <= FLT_MAX)) {
-            low = v < 0;
-            high = !low;
-        }
-    } else {
-        low = v < f->dmin;
-        high = v > f->dmax;
-        if (!low && !high && !std::isfinite(v)) {
-            low = v < 0;
-            high = !low;
-        }
-    }
-    if (low) {
-        report(f, badmin_float);
-        return 0;
-    }
-    if (high) {
-        report(f, badmax_float);
+    real_range(f, v, &low, &high);
+    if (low || high) {
+        report(f, low ? badmin_float : badmax_float);
         return 0;
     }
     if (store) {
@@ -315,6 +303,21 @@ int valid_number(fld_t *f, int store)
         f->filled = 1;
     }
     return 1;
+}
+
+// The conversion runs over the whole text as the scan left it.
+int valid_number(fld_t *f, int store)
+{
+    bool started;
+    if (!scan_number(f, &started))
+        return 0;
+    if (!started) {
+        store_blank(f, store);
+        return 1;
+    }
+    if (f->type == F_FLOAT || f->type == F_DOUBLE)
+        return valid_real(f, store);
+    return valid_integral(f, store);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// writeterm - sends one capability string to the terminal.
+// writeterm - sends one capability string to the terminal; move_to sends
+// the cursor address (`cm`) of a 1-based screen position.
 //
 // The string goes through tputs (so its padding is honoured)
 // with writechar as the output routine, which hands each byte to the
@@ -22,4 +23,9 @@ void writeterm(const char *capability)
     // A slot not loaded yet sends nothing, as an empty capability does.
     if (capability && *capability)
         tputs(capability, 1, writechar);
+}
+
+void move_to(int row, int col)
+{
+    writeterm(tgoto(fm.cm, col - 1, row - 1));
 }

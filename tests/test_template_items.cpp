@@ -220,14 +220,14 @@ TEST(TemplateItems, GetfspecBuildsChoiceRings)
         r.rec->lmax = c.lmax;
         int mn = 0, mx = 0, code = -1;
         const char *pos = getfspec(c.spec, c.spec + 1, r.rec, &mn, &mx, &code);
-        EXPECT_EQ(code, 1);
+        EXPECT_EQ(code, FSPEC_NEXT);
         EXPECT_EQ(*pos, c.spec[strlen(c.spec) - 1]);
         EXPECT_EQ(ring(r.rec), c.ring);
         ASSERT_NE(r.rec->curchoice, nullptr);
         EXPECT_EQ(r.rec->curchoice, r.rec->choices->prev);
         EXPECT_EQ(r.rec->curchoice->index, c.cur);
         pos = getfspec(c.spec, pos, r.rec, &mn, &mx, &code);
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(code, FSPEC_TYPE);
         EXPECT_EQ(*pos, '\0');
         EXPECT_EQ(r.rec->type, c.type);
         EXPECT_EQ(mn + mx, 0);
@@ -245,30 +245,30 @@ TEST(TemplateItems, GetfspecBoundsAndStepCodes)
         double dmin, dmax;
     };
     const std::vector<Case> cases = {
-        {"%5<100d", 1, "d", 0, 1, 0, 100, 0, 0},
-        {"%5>7d", 1, "d", 1, 0, 7, 0, 0, 0},
-        {"%5< 42 ,: d", 1, "d", 0, 1, 0, 42, 0, 0},
-        {"%5<100>5d", 1, ">5d", 0, 1, 0, 100, 0, 0},
-        {"%5<4294967295x", 1, "x", 0, 1, 0, -1, 0, 0},
-        {"%5<2147483647l", 1, "l", 0, 1, 0, 2147483647, 0, 0},
-        {"%5<3[a]", 1, "[a]", 0, 1, 0, 3, 0, 0},
-        {"%5<2.5f", 1, "f", 0, 1, 0, 0, 0, 2.5},
-        {"%5>1e3F", 1, "F", 1, 0, 0, 0, 1000, 0},
-        {"%5<12X", 1, "X", 0, 1, 0, 0, 0, 12},
-        {"%5>12X", 1, "X", 1, 0, 0, 0, 0, 0},        // no minimum for X
-        {"%5<3{x}", 1, "{x}", 0, 1, 0, 0, 0, 0},      // a bracket: no bound read
-        {"%5<$d", 4, "d", 0, 1, 0, 0, 0, 0},
-        {"%5>$d", 5, "d", 1, 0, 0, 0, 0, 0},
-        {"%5<$x", 4, "x", 0, 1, 0, 0, 0, 0},
-        {"%5<$[a]", 4, "[a]", 0, 1, 0, 0, 0, 0},
-        {"%5<$l", 6, "l", 0, 1, 0, 0, 0, 0},
-        {"%5>$l", 7, "l", 1, 0, 0, 0, 0, 0},
-        {"%5<$f", 8, "f", 0, 1, 0, 0, 0, 0},
-        {"%5>$f", 9, "f", 1, 0, 0, 0, 0, 0},
-        {"%5<$F", 10, "F", 0, 1, 0, 0, 0, 0},
-        {"%5>$F", 11, "F", 1, 0, 0, 0, 0, 0},
-        {"%5<$X", 2, "X", 0, 1, 0, 0, 0, 0},
-        {"%5<$Y", 2, "Y", 0, 1, 0, 0, 0, 0},
+        {"%5<100d", FSPEC_NEXT, "d", 0, 1, 0, 100, 0, 0},
+        {"%5>7d", FSPEC_NEXT, "d", 1, 0, 7, 0, 0, 0},
+        {"%5< 42 ,: d", FSPEC_NEXT, "d", 0, 1, 0, 42, 0, 0},
+        {"%5<100>5d", FSPEC_NEXT, ">5d", 0, 1, 0, 100, 0, 0},
+        {"%5<4294967295x", FSPEC_NEXT, "x", 0, 1, 0, -1, 0, 0},
+        {"%5<2147483647l", FSPEC_NEXT, "l", 0, 1, 0, 2147483647, 0, 0},
+        {"%5<3[a]", FSPEC_NEXT, "[a]", 0, 1, 0, 3, 0, 0},
+        {"%5<2.5f", FSPEC_NEXT, "f", 0, 1, 0, 0, 0, 2.5},
+        {"%5>1e3F", FSPEC_NEXT, "F", 1, 0, 0, 0, 1000, 0},
+        {"%5<12X", FSPEC_NEXT, "X", 0, 1, 0, 0, 0, 12},
+        {"%5>12X", FSPEC_NEXT, "X", 1, 0, 0, 0, 0, 0},        // no minimum for X
+        {"%5<3{x}", FSPEC_NEXT, "{x}", 0, 1, 0, 0, 0, 0},      // a bracket: no bound read
+        {"%5<$d", FSPEC_LMAX, "d", 0, 1, 0, 0, 0, 0},
+        {"%5>$d", FSPEC_LMIN, "d", 1, 0, 0, 0, 0, 0},
+        {"%5<$x", FSPEC_LMAX, "x", 0, 1, 0, 0, 0, 0},
+        {"%5<$[a]", FSPEC_LMAX, "[a]", 0, 1, 0, 0, 0, 0},
+        {"%5<$l", FSPEC_LMAX_LONG, "l", 0, 1, 0, 0, 0, 0},
+        {"%5>$l", FSPEC_LMIN_LONG, "l", 1, 0, 0, 0, 0, 0},
+        {"%5<$f", FSPEC_DMAX_FLOAT, "f", 0, 1, 0, 0, 0, 0},
+        {"%5>$f", FSPEC_DMIN_FLOAT, "f", 1, 0, 0, 0, 0, 0},
+        {"%5<$F", FSPEC_DMAX_DOUBLE, "F", 0, 1, 0, 0, 0, 0},
+        {"%5>$F", FSPEC_DMIN_DOUBLE, "F", 1, 0, 0, 0, 0, 0},
+        {"%5<$X", FSPEC_DMAX_INT, "X", 0, 1, 0, 0, 0, 0},
+        {"%5<$Y", FSPEC_DMAX_INT, "Y", 0, 1, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.spec);
@@ -297,7 +297,7 @@ TEST(TemplateItems, GetfspecTypeLetters)
         char spec[] = {'%', '5', ch, 'z', '\0'};
         int mn = 0, mx = 0, code = -1;
         EXPECT_STREQ(getfspec(spec, spec + 2, r.rec, &mn, &mx, &code), "z");
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(code, FSPEC_TYPE);
         EXPECT_EQ(r.rec->type, type);
     }
 }
