@@ -77,11 +77,7 @@ int run_shell(const char *command)
             sigaction(SIGQUIT, &quit_was, nullptr);
             sigaction(SIGHUP, &hup_was, nullptr);
         }
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
-        sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        form_sig_window(true);
         execl("/bin/sh", "sh", "-c", command, static_cast<char *>(nullptr));
         _exit(127);   // not exit(): the parent's exit hooks are not ours to run
     }

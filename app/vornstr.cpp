@@ -4,15 +4,13 @@
 // special inside a double-quoted shell word escaped.
 #include "app/vorn.h"
 
-#include <cctype>
 #include <cstring>
 
+// The same clean-up as the phone number's, under the name the value
+// clean-up uses.
 void strip_trailing_blanks(char *s)
 {
-    size_t n = strlen(s);
-    while (n > 0 && isspace(static_cast<unsigned char>(s[n - 1])))
-        n--;
-    s[n] = '\0';
+    truncate_trailing(s);
 }
 
 // Inside double quotes the shell still gives a meaning to these four; a

@@ -7,6 +7,7 @@
 
 #include "form/form.h"
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +23,22 @@ enum {
 enum { FM_NOSIG = FORM_NOSIG, FM_REOPEN = FORM_REOPEN };
 
 void form_sig_handler(int sig);
+
+// SIGINT and SIGTERM: the two signals that end the program, let through
+// only where it waits.
+sigset_t form_signals();
+
+// The capability slots of fm_t in the order initform loads them, with their
+// termcap names: the one list of them, also for whatever fills fm without
+// a terminal entry (the tests, the fuzz harness).
+struct fm_cap_t {
+    const char *id;        // termcap name
+    char *fm_t::*slot;
+    const char *missing;   // start-up message when required, else null
+    bool arrow;            // ESC O is rewritten to ESC [
+};
+extern const fm_cap_t fm_caps[];
+extern const size_t fm_ncaps;
 
 // Sends the cursor to a 1-based screen position.
 void move_to(int row, int col);

@@ -48,10 +48,7 @@ int nextchar()
 {
     if (ungetcnt > 0)
         return ungetbuff[--ungetcnt];
-    sigset_t two;
-    sigemptyset(&two);
-    sigaddset(&two, SIGINT);
-    sigaddset(&two, SIGTERM);
+    const sigset_t two = form_signals();
     for (;;) {
         // The read is where SIGINT and SIGTERM get through: one already
         // pending is delivered as the mask opens (typed-ahead keys do not

@@ -42,18 +42,9 @@ static char termcap[4][5] = {"\x1b[5z", "\x1b[6z", "\x1b[5~", "\x1b[6~"};
 // The one string every missing capability points to.
 static char empty_cap[1] = "";
 
-namespace {
-
-struct cap_load {
-    const char *id;        // termcap name
-    char *fm_t::*slot;
-    const char *missing;   // start-up message when required, else null
-    bool arrow;            // ESC O is rewritten to ESC [
-};
-
 // Loading order; a required capability is tested right after its own load,
 // so with several missing only the first is reported.
-const cap_load load_order[] = {
+const fm_cap_t fm_caps[] = {
     {"cl", &fm_t::cl, "tty doesn't have cl function", false},
     {"ce", &fm_t::ce, "tty doesn't have ce function", false},
     {"cd", &fm_t::cd, "tty doesn't have cd function", false},
@@ -86,6 +77,7 @@ const cap_load load_order[] = {
     {"kP", &fm_t::kP, nullptr, false},
     {"%1", &fm_t::khlp, nullptr, false},
 };
+const size_t fm_ncaps = sizeof fm_caps / sizeof fm_caps[0];
 
 sigset_t form_signals()
 {
@@ -95,6 +87,8 @@ sigset_t form_signals()
     sigaddset(&s, SIGTERM);
     return s;
 }
+
+namespace {
 
 // Ends a failed start-up: the message (already in the stream) goes out in
 // form mode, then the terminal gets its settings back.
@@ -204,7 +198,7 @@ void initform(int mode)
 
     char *area = fm.area;
     const char *area_end = fm.area + sizeof fm.area;
-    for (const cap_load &c : load_order) {
+    for (const fm_cap_t &c : fm_caps) {
         const char *s = tgetstr(c.id, nullptr);
         char *&slot = fm.*c.slot;
         if (!s || s == reinterpret_cast<const char *>(-1) || !*s) {

@@ -80,6 +80,9 @@ void load_fm(KeySet keys)
         break;
     }
     memset(&fm, 0, sizeof fm);
+    static char empty[] = "";
+    for (size_t i = 0; i < fm_ncaps; i++)   // a slot without a marker is empty, never null
+        fm.*fm_caps[i].slot = empty;
     size_t used = 0;
     auto put = [&](const Cap &c) {
         size_t n = strlen(c.text) + 1;

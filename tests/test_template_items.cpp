@@ -332,11 +332,8 @@ void load_marker_caps()
         used += n;
     };
     static char empty[] = "";
-    for (char *fm_t::*slot : {&fm_t::cl, &fm_t::cd, &fm_t::ce, &fm_t::kd, &fm_t::kl, &fm_t::kr,
-                              &fm_t::ku, &fm_t::k1, &fm_t::k2, &fm_t::k3, &fm_t::k4, &fm_t::kh,
-                              &fm_t::kC, &fm_t::nd, &fm_t::se, &fm_t::so, &fm_t::ue, &fm_t::dl,
-                              &fm_t::CE, &fm_t::CS, &fm_t::kN, &fm_t::kP, &fm_t::khlp})
-        fm.*slot = empty;
+    for (size_t i = 0; i < fm_ncaps; i++)
+        fm.*fm_caps[i].slot = empty;
     put(&fm_t::cm, "<%p1%d;%p2%d>");
     put(&fm_t::mb, "<MB>");
     put(&fm_t::md, "<MD>");

@@ -80,24 +80,12 @@ std::string visible(const char *s)
 int caps()
 {
     initform(0);
-    static const struct {
-        const char *name;
-        char *fm_t::*slot;
-    } slots[] = {
-        {"cl", &fm_t::cl}, {"cd", &fm_t::cd}, {"ce", &fm_t::ce}, {"cm", &fm_t::cm},
-        {"kd", &fm_t::kd}, {"kl", &fm_t::kl}, {"kr", &fm_t::kr}, {"ku", &fm_t::ku},
-        {"k1", &fm_t::k1}, {"k2", &fm_t::k2}, {"k3", &fm_t::k3}, {"k4", &fm_t::k4},
-        {"kh", &fm_t::kh}, {"kC", &fm_t::kC}, {"mb", &fm_t::mb}, {"md", &fm_t::md},
-        {"mr", &fm_t::mr}, {"me", &fm_t::me}, {"nd", &fm_t::nd}, {"se", &fm_t::se},
-        {"so", &fm_t::so}, {"ue", &fm_t::ue}, {"us", &fm_t::us}, {"dl", &fm_t::dl},
-        {"CE", &fm_t::CE}, {"CS", &fm_t::CS}, {"WE", &fm_t::WE}, {"WS", &fm_t::WS},
-        {"kN", &fm_t::kN}, {"kP", &fm_t::kP}, {"khlp", &fm_t::khlp},
-    };
     size_t used = 0;
     fputs("\r\n", stdout);
-    for (const auto &s : slots) {
+    for (size_t i = 0; i < fm_ncaps; i++) {
+        const fm_cap_t &s = fm_caps[i];
         const char *v = fm.*s.slot;
-        printf("%s=%s\r\n", s.name, visible(v).c_str());
+        printf("%s=%s\r\n", s.id, visible(v).c_str());
         if (v >= fm.area && v < fm.area + sizeof fm.area)
             used = std::max(used, static_cast<size_t>(v - fm.area) + strlen(v) + 1);
     }
