@@ -2,7 +2,6 @@
 // harness.cpp - shared set-up of the fuzz targets (see harness.h).
 #include "fuzz/harness.h"
 
-#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,97 +131,17 @@ void setup(KeySet keys)
 
 // ------------------------------------------------------------------ Args
 
-static long to_long(std::string_view s)
+std::vector<std::string_view> Args::lines(std::string_view script)
 {
-    std::string t(s.substr(0, 40));
-    return strtol(t.c_str(), nullptr, 0);
-}
-
-static double to_double(std::string_view s)
-{
-    std::string t(s.substr(0, 40));
-    return strtod(t.c_str(), nullptr);
-}
-
-Args::Args(std::string_view script)
-{
-    while (!script.empty() && v_.size() < 64) {
+    std::vector<std::string_view> out;
+    while (!script.empty() && out.size() < 64) {
         size_t nl = script.find('\n');
         std::string_view line = script.substr(0, nl);
         script = nl == std::string_view::npos ? std::string_view{} : script.substr(nl + 1);
-        if (line.empty())
-            continue;
-        char kind = line[0];
-        std::string_view val = line.substr(1);
-        auto block = [&](size_t n) {
-            void *p = calloc(1, n);
-            if (!p)
-                abort();
-            blocks_.push_back(p);
-            return p;
-        };
-        switch (kind) {
-        case 'i': v_.emplace_back(static_cast<int>(to_long(val))); break;
-        case 'd': v_.emplace_back(to_double(val)); break;
-        case 'I': { int *p = static_cast<int *>(block(sizeof(int)));
-                    *p = static_cast<int>(to_long(val)); v_.emplace_back(p); break; }
-        case 'L': { long *p = static_cast<long *>(block(sizeof(long)));
-                    *p = to_long(val); v_.emplace_back(p); break; }
-        case 'U': { unsigned *p = static_cast<unsigned *>(block(sizeof(unsigned)));
-                    *p = static_cast<unsigned>(to_long(val)); v_.emplace_back(p); break; }
-        case 'f': { float *p = static_cast<float *>(block(sizeof(float)));
-                    double d = to_double(val);   // a float cannot hold every double
-                    *p = d > FLT_MAX ? FLT_MAX : d < -FLT_MAX ? -FLT_MAX : static_cast<float>(d);
-                    v_.emplace_back(p); break; }
-        case 'D': { double *p = static_cast<double *>(block(sizeof(double)));
-                    *p = to_double(val); v_.emplace_back(p); break; }
-        case 'c':
-        case 'C': {
-            size_t n = 4096;
-            if (kind == 'c') {
-                size_t colon = val.find(':');
-                long want = to_long(val.substr(0, colon));
-                n = want < 1 ? 1 : want > 4096 ? 4096 : static_cast<size_t>(want);
-                val = colon == std::string_view::npos ? std::string_view{} : val.substr(colon + 1);
-            }
-            char *p = static_cast<char *>(block(n));
-            size_t k = val.size() < n - 1 ? val.size() : n - 1;
-            if (k)
-                memcpy(p, val.data(), k);
-            p[k] = '\0';
-            form_arg a(p);
-            a.size = kind == 'c' ? n : 0;
-            v_.push_back(a);
-            chars_.push_back({p, n});
-            break;
-        }
-        case 's': {
-            char *p = static_cast<char *>(block(val.size() + 1));
-            if (!val.empty())
-                memcpy(p, val.data(), val.size());
-            p[val.size()] = '\0';
-            v_.emplace_back(static_cast<const char *>(p));
-            break;
-        }
-        default:
-            break;
-        }
+        if (!line.empty())
+            out.push_back(line);
     }
-    ap_ = form_args{v_.empty() ? nullptr : v_.data(), v_.size(), 0};
-}
-
-Args::~Args()
-{
-    for (void *p : blocks_)
-        free(p);
-}
-
-bool Args::strings_terminated() const
-{
-    for (const Chars &c : chars_)
-        if (!memchr(c.p, '\0', c.n))
-            return false;
-    return true;
+    return out;
 }
 
 }  // namespace fuzz

@@ -8,6 +8,7 @@
 #define FUZZ_HARNESS_H
 
 #include "form/form_priv.h"
+#include "tests/support/argscript.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,31 +34,15 @@ void setup(KeySet keys = KEYS_ANSI);
 void load_fm(KeySet keys);
 const std::string &fixed_dir();
 
-// The argument script: one argument per line, a kind letter and its value.
-//   i<int>  d<double>  I<int>  L<long>  U<unsigned>  f<float>  D<double>
-//   c<size>:<text>   char array of <size> bytes the call can see (1..4096)
-//   C<text>          char array of unknown size (a 4096-byte buffer)
-//   s<text>          a constant string
-// Every pointee is its own heap block of exactly its size, so a write past
-// what the argument admits is caught by AddressSanitizer.
-class Args {
+// The argument script: one argument per line (at most 64), each in the
+// letters of tests/support/argscript.h; lines it does not understand are
+// skipped.
+class Args : public support::ArgScript {
 public:
-    explicit Args(std::string_view script);
-    ~Args();
-    Args(const Args &) = delete;
-    Args &operator=(const Args &) = delete;
-    form_args *cursor() { return &ap_; }
-    // Every char array still holds a NUL inside its size.
-    bool strings_terminated() const;
-    // The i-th argument (0-based), as built from the script.
-    const form_arg &arg(size_t i) const { return v_.at(i); }
+    explicit Args(std::string_view script) : ArgScript(lines(script)) {}
 
 private:
-    std::vector<form_arg> v_;
-    std::vector<void *> blocks_;
-    struct Chars { char *p; size_t n; };
-    std::vector<Chars> chars_;
-    form_args ap_{nullptr, 0, 0};
+    static std::vector<std::string_view> lines(std::string_view script);
 };
 
 }  // namespace fuzz

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "rig/rig.h"
+#include "support/workdir.h"
 
 namespace app_test {
 
@@ -47,36 +48,10 @@ inline std::string keys(const Form &f)
     return k;
 }
 
-// A fresh directory (the program's working directory), removed afterwards.
-struct WorkDir {
-    fs::path path;
-    WorkDir()
-    {
-        char tmpl[] = "/tmp/apptest.XXXXXX";
-        if (mkdtemp(tmpl) == nullptr)
-            throw std::runtime_error("mkdtemp");
-        path = tmpl;
-    }
-    ~WorkDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string operator/(const std::string &name) const { return (path / name).string(); }
-};
-
-inline void write_file(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string read_file(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+// The program's working directory, and the files in it.
+using support::read_file;
+using support::WorkDir;
+using support::write_file;
 
 // Strings NUL-terminated one after another (the recording sendfax's record).
 inline std::vector<std::string> split_nul(const std::string &s)

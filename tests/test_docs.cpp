@@ -17,16 +17,11 @@
 #include <dirent.h>
 
 #include "rig/rig.h"
+#include "support/workdir.h"
 
 namespace {
 
-std::string slurp(const std::string &p)
-{
-    std::ifstream f(p);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using support::read_file;
 
 std::string src(const std::string &rel) { return rig::source_dir() + "/" + rel; }
 
@@ -123,7 +118,7 @@ std::set<std::string> messages(const std::vector<std::string> &sources, const st
     std::regex re("\\b(?:" + calls + R"re()\s*\((?:[^;"()]*,\s*)?"((?:[^"\\]|\\.)*)")re");
     std::set<std::string> out;
     for (const auto &f : sources) {
-        std::string text = slurp(src(f));
+        std::string text = read_file(src(f));
         for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it)
             out.insert(unescape((*it)[1]));
     }
@@ -143,7 +138,7 @@ const char *const SHOT_MARK = "<!-- screenshot: the entry form of a real run, 80
 
 std::string readme_shot()
 {
-    std::string readme = slurp(src("README.md"));
+    std::string readme = read_file(src("README.md"));
     size_t m = readme.find(SHOT_MARK);
     if (m == std::string::npos)
         return {};
@@ -234,7 +229,7 @@ TEST(ManPages, VornPageNamesEveryMessage)
     size_t at = page.find("tty doesn't have name function");
     ASSERT_NE(at, std::string::npos);
     std::string entry = page.substr(at, page.find("tty capabilities", at) - at);
-    std::string init = slurp(src("form/initform.cpp"));
+    std::string init = read_file(src("form/initform.cpp"));
     std::regex cap(R"re("tty doesn't have (\w+) function")re");
     size_t caps = 0;
     for (std::sregex_iterator it(init.begin(), init.end(), cap), end; it != end; ++it, ++caps)
@@ -258,7 +253,7 @@ TEST(ManPages, LibraryPageNamesEveryMessage)
     // Messages kept in tables end with the bell, like every input message.
     std::regex bell(R"re("((?:[^"\\]|\\.)*\\a)")re");
     for (const auto &f : sources) {
-        std::string text = slurp(src(f));
+        std::string text = read_file(src(f));
         for (std::sregex_iterator it(text.begin(), text.end(), bell), end; it != end; ++it)
             msgs.insert(unescape((*it)[1]));
     }
@@ -269,7 +264,7 @@ TEST(ManPages, LibraryPageNamesEveryMessage)
     // item errors of the list parser.
     std::regex nl(R"re("(\\n(?:[^"\\]|\\.)*)")re");
     for (const auto &f : sources) {
-        std::string text = slurp(src(f));
+        std::string text = read_file(src(f));
         for (std::sregex_iterator it(text.begin(), text.end(), nl), end; it != end; ++it) {
             msgs.insert(unescape((*it)[1]));
         }
@@ -285,7 +280,7 @@ TEST(ManPages, LibraryPageNamesEveryMessage)
 // The example of vornform(3) is examples/example.cpp, byte for byte.
 TEST(ManPages, LibraryExampleIsTheExampleProgram)
 {
-    std::string page = slurp(src("man/vornform.3"));
+    std::string page = read_file(src("man/vornform.3"));
     size_t a = page.find(".ft CR\n"), b = page.find(".ft R\n");
     ASSERT_NE(a, std::string::npos);
     ASSERT_NE(b, std::string::npos);
@@ -305,14 +300,14 @@ TEST(ManPages, LibraryExampleIsTheExampleProgram)
         }
         code += u + "\n";
     }
-    EXPECT_EQ(code, slurp(src("examples/example.cpp")));
+    EXPECT_EQ(code, read_file(src("examples/example.cpp")));
 }
 
 // The README keeps its two set-up commands, and no document speaks of
 // where its text came from.
 TEST(Readme, SetUpCommands)
 {
-    std::string readme = slurp(src("README.md"));
+    std::string readme = read_file(src("README.md"));
     EXPECT_NE(readme.find("make run"), std::string::npos);
     EXPECT_NE(readme.find("make test"), std::string::npos);
     EXPECT_NE(readme.find("FAXSERVER"), std::string::npos);

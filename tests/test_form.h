@@ -69,10 +69,10 @@ inline std::string rec(int result, const std::vector<std::string> &vars, int rou
     return s;
 }
 
-// "s=[text] len" as the driver writes a char array.
+// "c[text] len" as the driver writes a char array.
 inline std::string str(const std::string &text)
 {
-    return "s=[" + text + "] " + std::to_string(text.size());
+    return "c[" + text + "] " + std::to_string(text.size());
 }
 
 // Starts the driver and waits until the form waits for its first key.

@@ -34,17 +34,17 @@ TEST(FormDriver, PaintsInOrderWithBannerOnlyWhenFieldsAreEdited)
         {"drawmode 1, no field: clear from line 3, no banner, flushed",
          {"-w", "-m", "1", "@3;1;Hi"}, "<2;0><CD><CE><2;0>Hi<CS>"},
         {"a field, leaving allowed: the long banner from column 6",
-         {"@3;1;%5s", "s=6:"}, "<CE><2;0>     " + esc + "<CS><2;0>"},
+         {"@3;1;%5s", "c6:"}, "<CE><2;0>     " + esc + "<CS><2;0>"},
         {"a field, leaving refused: the short banner from column 14",
-         {"-n", "1", "@3;1;%5s", "s=6:"}, "<CE><2;0>     " + noesc + "<CS><2;0>"},
+         {"-n", "1", "@3;1;%5s", "c6:"}, "<CE><2;0>     " + noesc + "<CS><2;0>"},
         {"edit 0: painted, no banner, flushed",
-         {"-w", "-e", "0", "@3;1;%5s", "s=6:"}, "<CE><2;0>     <CS>"},
+         {"-w", "-e", "0", "@3;1;%5s", "c6:"}, "<CE><2;0>     <CS>"},
         {"drawmode 0: painted from the top left, the first field on row 1",
-         {"-m", "0", "Name: %5s", "s=6:"}, "<CE>Name:      " + esc + "<CS><0;6>"},
+         {"-m", "0", "Name: %5s", "c6:"}, "<CE>Name:      " + esc + "<CS><0;6>"},
         {"drawmode 2: fields only, no banner even while editing",
-         {"-m", "2", "@3;1;Hi %5s", "s=6:"}, "<CE><2;3>     <CS><2;3>"},
+         {"-m", "2", "@3;1;Hi %5s", "c6:"}, "<CE><2;3>     <CS><2;3>"},
         {"banner with the attributes off after a reverse field",
-         {"@3;1;^R%3s", "s=4:"},
+         {"@3;1;^R%3s", "c4:"},
          "<CE><2;0><MR>   <23;0><EL><ME><23;5>" + std::string(BANNER_ESC) + "<CS><2;0><MR><ME>"},
     };
     for (const PaintCase &c : cases) {
@@ -64,7 +64,7 @@ TEST(FormDriver, BannerOnScreenAtItsColumnInNormalVideo)
     };
     for (const Case &c : {Case{"0", BANNER_ESC, 5}, Case{"1", BANNER_NOESC, 13}}) {
         SCOPED_TRACE(c.noesc);
-        rig::Pty p(drv({"-n", c.noesc, "@3;1;^R%5s", "s=6:"}));
+        rig::Pty p(drv({"-n", c.noesc, "@3;1;^R%5s", "c6:"}));
         ASSERT_TRUE(ready(p));
         EXPECT_EQ(p.row(23), std::string(c.col, ' ') + c.text);
         EXPECT_FALSE(p.cell(23, c.col).reverse);
@@ -78,7 +78,7 @@ TEST(FormDriver, DrawmodeOneClearsFromLineThreeOnly)
     // call repaints. Drawmode 1 clears line 23 but keeps line 1.
     for (const char *mode : {"1", "0"}) {
         SCOPED_TRACE(mode);
-        rig::Pty p(drv({"-r", "2", "-m", mode, "@5;1;%!3s", "s=4:"}));
+        rig::Pty p(drv({"-r", "2", "-m", mode, "@5;1;%!3s", "c4:"}));
         ASSERT_TRUE(ready(p));
         ASSERT_TRUE(keys(p, "\r"));
         EXPECT_EQ(p.row(0), "Field can not be blank!!");
@@ -109,9 +109,9 @@ TEST(FormDriver, ResultOfEachWayOfLeaving)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> args = {c.tmpl, "s=6:x"};
+        std::vector<std::string> args = {c.tmpl, "c6:x"};
         if (c.tmpl == two)
-            args.push_back("s=6:y");
+            args.push_back("c6:y");
         EXPECT_EQ(run(drv(args), c.keys), c.out);
     }
 }
@@ -119,13 +119,13 @@ TEST(FormDriver, ResultOfEachWayOfLeaving)
 TEST(FormDriver, NoFieldsOrNoEditReturnsZeroAtOnce)
 {
     EXPECT_EQ(run(drv({"@3;1;Just text"}), ""), rec(0, {}));
-    EXPECT_EQ(run(drv({"-e", "0", "@3;1;%*5d", "d=7"}), ""), rec(0, {"d=7"}));
-    EXPECT_EQ(run(drv({"-e", "-1", "@3;1;%*5d", "d=7"}), ""), rec(0, {"d=7"}));
+    EXPECT_EQ(run(drv({"-e", "0", "@3;1;%*5d", "I7"}), ""), rec(0, {"I7"}));
+    EXPECT_EQ(run(drv({"-e", "-1", "@3;1;%*5d", "I7"}), ""), rec(0, {"I7"}));
 }
 
 TEST(FormDriver, LeavingIsRefusedWithABellWhenNoesc)
 {
-    rig::Pty p(drv({"-n", "1", "@3;1;%5s", "s=6:"}));
+    rig::Pty p(drv({"-n", "1", "@3;1;%5s", "c6:"}));
     ASSERT_TRUE(ready(p));
     for (const char *k : {CTRL_E, XTERM_KEYS.home}) {
         size_t mark = p.raw_mark();
@@ -142,7 +142,7 @@ TEST(FormDriver, LeavingIsRefusedWithABellWhenNoesc)
 TEST(FormDriver, LeavingClearsTheStatusLine)
 {
     for (std::string k : {std::string(CTRL_E), std::string(XTERM_KEYS.home)}) {
-        rig::Pty p(drv({"@3;1;%5d", "d=0"}));
+        rig::Pty p(drv({"@3;1;%5d", "I0"}));
         ASSERT_TRUE(ready(p));
         ASSERT_TRUE(keys(p, "a"));
         ASSERT_EQ(p.row(0), "Illegal character - Integer field!!");
@@ -158,7 +158,7 @@ TEST(FormDriver, LeavingClearsTheStatusLine)
 TEST(FormDriver, FlushesAfterAnAcceptOnly)
 {
     {
-        rig::Pty p(drv({"-w", "@3;1;^R%3s", "s=4:"}, "marker"));
+        rig::Pty p(drv({"-w", "@3;1;^R%3s", "c4:"}, "marker"));
         ASSERT_TRUE(ready(p));
         size_t mark = p.raw_mark();
         ASSERT_TRUE(keys(p, "\r"));
@@ -168,7 +168,7 @@ TEST(FormDriver, FlushesAfterAnAcceptOnly)
         EXPECT_EQ(p.raw_since(mark).substr(0, 8), "<MR><ME>");
     }
     {
-        rig::Pty p(drv({"-w", "@3;1;^R%3s", "s=4:"}, "marker"));
+        rig::Pty p(drv({"-w", "@3;1;^R%3s", "c4:"}, "marker"));
         ASSERT_TRUE(ready(p));
         size_t mark = p.raw_mark();
         ASSERT_TRUE(keys(p, CTRL_E));
@@ -181,7 +181,7 @@ TEST(FormDriver, FlushesAfterAnAcceptOnly)
 
 TEST(FormDriver, SecondCallBuildsANewListFromTheStoredValues)
 {
-    rig::Pty p(drv({"-r", "2", "@3;1;%*5d@4;1;%*[no,yes]", "d=1", "d=0"}));
+    rig::Pty p(drv({"-r", "2", "@3;1;%*5d@4;1;%*[no,yes]", "I1", "I0"}));
     ASSERT_TRUE(ready(p));
     EXPECT_EQ(p.row(2), "1");
     EXPECT_EQ(p.row(3), "[NO ]");
@@ -191,7 +191,7 @@ TEST(FormDriver, SecondCallBuildsANewListFromTheStoredValues)
     EXPECT_EQ(p.row(3), "[YES]");
     p.type("\r");
     EXPECT_EQ(p.wait_exit(), 0);
-    EXPECT_EQ(out_of(p), rec(0, {"d=7", "d=1"}, 1) + rec(0, {"d=7", "d=1"}, 2));
+    EXPECT_EQ(out_of(p), rec(0, {"I7", "I1"}, 1) + rec(0, {"I7", "I1"}, 2));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // output of each key on "marker" (attributes off while waiting, messages
 // in normal video), one write per key, and a form with every kind.
 #include "test_form.h"
+#include "support/workdir.h"
 
 #include <fstream>
 #include <sys/stat.h>
@@ -51,7 +52,7 @@ TEST(FormEditor, KeyTableOnTextFields)
     };
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(c.what);
-        rig::Pty p(drv({TWO, "s=6:", "s=6:"}));
+        rig::Pty p(drv({TWO, "c6:", "c6:"}));
         ASSERT_TRUE(ready(p));
         ASSERT_TRUE(keys(p, c.keys));
         EXPECT_EQ(p.row(2), c.row2);
@@ -67,7 +68,7 @@ TEST(FormEditor, KeyTableOnTextFields)
 
 TEST(FormEditor, BellOnBackspaceAtTheFirstCell)
 {
-    rig::Pty p(drv({TWO, "s=6:", "s=6:"}, "marker"));
+    rig::Pty p(drv({TWO, "c6:", "c6:"}, "marker"));
     ASSERT_TRUE(ready(p));
     size_t mark = p.raw_mark();
     ASSERT_TRUE(keys(p, "\b"));
@@ -90,17 +91,17 @@ TEST(FormEditor, EachTypeAcceptsItsCharactersAndRefusesTheRest)
     const std::string integer = "Illegal character - Integer field!!";
     const std::string real = "Illegal character - Real number field!!";
     const std::vector<TypeCase> cases = {
-        {"text takes every printable character", "@3;1;%8s", "s=9:", "~!@ #az", "~!@ #az", "", 7},
-        {"int takes digits, signs and blanks anywhere", "@3;1;%8d", "d=0", "1-+ 2", "1-+ 2", "", 5},
-        {"int refuses a letter, cursor back where it was", "@3;1;%8d", "d=0", "12a", "12", integer, 2},
-        {"int refuses a point", "@3;1;%8d", "d=0", "1.", "1", integer, 1},
-        {"long refuses a letter", "@3;1;%8l", "l=0", "x", "", integer, 0},
-        {"float takes the point", "@3;1;%8.2f", "f=0", "-1.5", "-1.5", "", 4},
-        {"float refuses an exponent", "@3;1;%8.2f", "f=0", "1e", "1", real, 1},
-        {"double refuses a letter", "@3;1;%8.2F", "F=0", "a", "", real, 0},
-        {"hex takes a-f and A-F as typed", "@3;1;%8x", "u=0", "aF09", "aF09", "", 4},
-        {"hex refuses g", "@3;1;%8x", "u=0", "g", "", "Illegal character - Hexidecimal field!!", 0},
-        {"hex refuses a sign", "@3;1;%8x", "u=0", "1-", "1", "Illegal character - Hexidecimal field!!", 1},
+        {"text takes every printable character", "@3;1;%8s", "c9:", "~!@ #az", "~!@ #az", "", 7},
+        {"int takes digits, signs and blanks anywhere", "@3;1;%8d", "I0", "1-+ 2", "1-+ 2", "", 5},
+        {"int refuses a letter, cursor back where it was", "@3;1;%8d", "I0", "12a", "12", integer, 2},
+        {"int refuses a point", "@3;1;%8d", "I0", "1.", "1", integer, 1},
+        {"long refuses a letter", "@3;1;%8l", "L0", "x", "", integer, 0},
+        {"float takes the point", "@3;1;%8.2f", "f0", "-1.5", "-1.5", "", 4},
+        {"float refuses an exponent", "@3;1;%8.2f", "f0", "1e", "1", real, 1},
+        {"double refuses a letter", "@3;1;%8.2F", "D0", "a", "", real, 0},
+        {"hex takes a-f and A-F as typed", "@3;1;%8x", "U0", "aF09", "aF09", "", 4},
+        {"hex refuses g", "@3;1;%8x", "U0", "g", "", "Illegal character - Hexidecimal field!!", 0},
+        {"hex refuses a sign", "@3;1;%8x", "U0", "1-", "1", "Illegal character - Hexidecimal field!!", 1},
     };
     for (const TypeCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,12 +117,12 @@ TEST(FormEditor, EachTypeAcceptsItsCharactersAndRefusesTheRest)
 
 TEST(FormEditor, HexStoresLowerCaseAsTyped)
 {
-    EXPECT_EQ(run(drv({"@3;1;%8x", "u=0"}), "ab\r"), rec(0, {"u=171"}));
+    EXPECT_EQ(run(drv({"@3;1;%8x", "U0"}), "ab\r"), rec(0, {"U171"}));
 }
 
 TEST(FormEditor, HiddenFieldStoresWithoutShowingOrMovingTheCursor)
 {
-    rig::Pty p(drv({"@3;1;%?5s@4;1;%5s", "s=6:", "s=6:"}));
+    rig::Pty p(drv({"@3;1;%?5s@4;1;%5s", "c6:", "c6:"}));
     ASSERT_TRUE(ready(p));
     ASSERT_TRUE(keys(p, "abc"));
     EXPECT_EQ(p.row(2), "");
@@ -138,7 +139,7 @@ TEST(FormEditor, HiddenFieldStoresWithoutShowingOrMovingTheCursor)
 TEST(FormEditor, ClearShowsFillAndStoresBlanks)
 {
     // Reverse video on a terminal without it: the fill character is '_'.
-    rig::Pty p(drv({"@3;1;^R%5s~R", "s=6:"}, "marker-noattr"));
+    rig::Pty p(drv({"@3;1;^R%5s~R", "c6:"}, "marker-noattr"));
     ASSERT_TRUE(ready(p));
     ASSERT_TRUE(keys(p, "abc"));
     size_t mark = p.raw_mark();
@@ -170,7 +171,7 @@ TEST(FormEditor, LeavingAFieldChecksItAndKeepsTheCursorThere)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        rig::Pty p(drv({"@3;1;%5<9999d@4;1;%5d", "d=0", "d=0"}));
+        rig::Pty p(drv({"@3;1;%5<9999d@4;1;%5d", "I0", "I0"}));
         ASSERT_TRUE(ready(p));
         ASSERT_TRUE(keys(p, c.keys));
         EXPECT_EQ(p.row(0), c.message);
@@ -179,13 +180,13 @@ TEST(FormEditor, LeavingAFieldChecksItAndKeepsTheCursorThere)
         // Still in the first field: typing goes there.
         p.type(std::string(CTRL_U) + "5" + DOWN + "6\r");
         EXPECT_EQ(p.wait_exit(), 0);
-        EXPECT_EQ(out_of(p), rec(0, {"d=5", "d=6"}));
+        EXPECT_EQ(out_of(p), rec(0, {"I5", "I6"}));
     }
 }
 
 TEST(FormEditor, AcceptPutsTheCursorOnTheFirstFailingField)
 {
-    rig::Pty p(drv({"@3;1;%!5s@4;1;%5d@5;1;%5d", "s=6:", "d=1", "d=2"}));
+    rig::Pty p(drv({"@3;1;%!5s@4;1;%5d@5;1;%5d", "c6:", "I1", "I2"}));
     ASSERT_TRUE(ready(p));
     // Edit the third field with a bad value; the first, required, is blank.
     ASSERT_TRUE(keys(p, std::string(UP) + "1-2\r"));
@@ -200,13 +201,13 @@ TEST(FormEditor, AcceptPutsTheCursorOnTheFirstFailingField)
     p.type(std::string(CTRL_U) + "5\r");
     EXPECT_EQ(p.wait_exit(), 0);
     // The blank optional int gets the no-value marker.
-    EXPECT_EQ(out_of(p), rec(0, {str("x    "), "d=-2147483648", "d=5"}));
+    EXPECT_EQ(out_of(p), rec(0, {str("x    "), "I-2147483648", "I5"}));
 }
 
 TEST(FormEditor, AcceptBlanksAFailingListField)
 {
     // YES, then the S erased in place: "YE" is no item.
-    rig::Pty p(drv({"@3;1;%*[no,yes]", "d=1"}));
+    rig::Pty p(drv({"@3;1;%*[no,yes]", "I1"}));
     ASSERT_TRUE(ready(p));
     EXPECT_EQ(p.row(2), "[YES]");
     ASSERT_TRUE(keys(p, std::string(RIGHT) + RIGHT + "\b\r"));
@@ -215,7 +216,7 @@ TEST(FormEditor, AcceptBlanksAFailingListField)
     EXPECT_EQ(p.cursor_col(), 1);
     p.type("n\r");
     EXPECT_EQ(p.wait_exit(), 0);
-    EXPECT_EQ(out_of(p), rec(0, {"d=0"}));
+    EXPECT_EQ(out_of(p), rec(0, {"I0"}));
 }
 
 struct ChunkCase {
@@ -253,7 +254,7 @@ TEST(FormEditor, ExactOutputOfEachKey)
         {"BS on a filled last cell erases it in place", "\b", "<MR> \b<ME>"},
         {"BS on the blank last cell moves left first", "\b", "<MR>\b \b<ME>"},
     };
-    rig::Pty p(drv({"@3;1;^R%3s~R@4;1;^R%3d~R", "s=4:", "d=0"}, "marker"));
+    rig::Pty p(drv({"@3;1;^R%3s~R@4;1;^R%3d~R", "c4:", "I0"}, "marker"));
     ASSERT_TRUE(ready(p));
     for (const ChunkCase &c : steps) {
         SCOPED_TRACE(c.what);
@@ -265,7 +266,7 @@ TEST(FormEditor, ExactOutputOfEachKey)
 
 TEST(FormEditor, BlankRequiredFieldMessageInNormalVideo)
 {
-    rig::Pty p(drv({"@3;1;^R%!3s~R", "s=4:"}, "marker"));
+    rig::Pty p(drv({"@3;1;^R%!3s~R", "c4:"}, "marker"));
     ASSERT_TRUE(ready(p));
     size_t mark = p.raw_mark();
     ASSERT_TRUE(keys(p, "\r"));
@@ -283,7 +284,7 @@ TEST(FormEditor, OneWritePerKey)
     rig::Options o = drv({}, "marker", {{"ASAN_OPTIONS", "detect_leaks=0"}});
     std::string log = "trace.txt";
     o.argv = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=read,write", "-o", log,
-              rig::bin_dir() + "/formdrv", "@3;1;^R%5s~R@4;1;%5d@5;1;%[no,yes]", "s=6:", "d=0", "d=0"};
+              rig::bin_dir() + "/formdrv", "@3;1;^R%5s~R@4;1;%5d@5;1;%[no,yes]", "c6:", "I0", "I0"};
     rig::Pty p(o);
     ASSERT_TRUE(ready(p));
     for (const std::string &k : {std::string("ab"), std::string(DOWN), std::string("x"), std::string("1 2"),
@@ -317,13 +318,8 @@ TEST(FormEditor, OneWritePerKey)
 TEST(FormEditor, EveryKindOfField)
 {
     // The directory list offers the names ending in .ps of a directory.
-    char tmpl[] = "/tmp/formdir.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
-    for (const char *n : {"report.ps", "notes.ps", "other.txt"})
-        std::ofstream(dir + "/" + n) << "x";
-
-    rig::Pty p(drv({"kinds"}, "ansi-site", {{"FORMDIR", dir}}));
+    support::WorkDir dir("formdir", {"report.ps", "notes.ps", "other.txt"}, "x");
+    rig::Pty p(drv({"kinds"}, "ansi-site", {{"FORMDIR", dir.str()}}));
     ASSERT_TRUE(ready(p));
     EXPECT_EQ(p.row(2), "Str hello");
     EXPECT_EQ(p.row(3), "Int 42");
@@ -359,9 +355,6 @@ TEST(FormEditor, EveryKindOfField)
     ASSERT_EQ(p.wait_exit(), 0);
     EXPECT_EQ(out_of(p), "result=0\ns=[world     ]\nd=-17\nl=99\nf=-0.5\nF=1.25\nx=beef\nc=0\n"
                          "dir=[report.ps]\no=[BANANA]\nh=[secret]\nr=77\n");
-    for (const char *n : {"report.ps", "notes.ps", "other.txt"})
-        unlink((dir + "/" + n).c_str());
-    rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // longer than 62 bytes, the append position near the end of the text,
 // items too long for the message, names with control bytes.
 #include "test_form.h"
+#include "support/workdir.h"
 
 #include <fstream>
 #include <sys/stat.h>
@@ -15,32 +16,6 @@
 using namespace formtest;
 
 namespace {
-
-// A directory of the test's own with the given names, removed at the end.
-class TempDir {
-public:
-    explicit TempDir(const std::vector<std::string> &names)
-    {
-        char tmpl[] = "/tmp/formlist.XXXXXX";
-        if (mkdtemp(tmpl))
-            path_ = tmpl;
-        for (const std::string &n : names) {
-            std::ofstream(path_ + "/" + n) << "x";
-            names_.push_back(n);
-        }
-    }
-    ~TempDir()
-    {
-        for (const std::string &n : names_)
-            unlink((path_ + "/" + n).c_str());
-        rmdir(path_.c_str());
-    }
-    const std::string &path() const { return path_; }
-
-private:
-    std::string path_;
-    std::vector<std::string> names_;
-};
 
 struct Step {
     std::string keys;
@@ -71,7 +46,7 @@ std::string finish(rig::Pty &p, const std::string &k = "\r")
 
 TEST(FormLists, ChoiceUniqueMatchShowsTheItemNoMatchListsTheChoices)
 {
-    rig::Pty p(drv({"@3;1;%*[no,yes]", "d=0"}));
+    rig::Pty p(drv({"@3;1;%*[no,yes]", "I0"}));
     ASSERT_TRUE(ready(p));
     EXPECT_EQ(p.row(2), "[NO ]");
     steps(p, {
@@ -79,12 +54,12 @@ TEST(FormLists, ChoiceUniqueMatchShowsTheItemNoMatchListsTheChoices)
         {"e", "[   ]", 1, "Valid choices: NO, YES"},   // a new prefix: E
         {"N", "[NO ]", 1, "Valid choices: NO, YES"},
     });
-    EXPECT_EQ(finish(p), rec(0, {"d=0"}));
+    EXPECT_EQ(finish(p), rec(0, {"I0"}));
 }
 
 TEST(FormLists, ChoiceSeveralMatchesEnterTheTypedCharacters)
 {
-    rig::Pty p(drv({"@3;1;%*[apple,apricot,banana]", "d=0"}));
+    rig::Pty p(drv({"@3;1;%*[apple,apricot,banana]", "I0"}));
     ASSERT_TRUE(ready(p));
     EXPECT_EQ(p.row(2), "[APPLE  ]");
     steps(p, {
@@ -92,14 +67,14 @@ TEST(FormLists, ChoiceSeveralMatchesEnterTheTypedCharacters)
         {"p", "[AP     ]", 3, ""},
         {"r", "[APRICOT]", 1, ""},
     });
-    EXPECT_EQ(finish(p), rec(0, {"d=1"}));
+    EXPECT_EQ(finish(p), rec(0, {"I1"}));
 }
 
 TEST(FormLists, ChoiceAfterTheBellDoesNotStartANewPrefix)
 {
     // BS on the first cell rings the bell and marks the text as edited, so
     // the next character is added to it instead of blanking the field.
-    rig::Pty p(drv({"@3;1;%*[apple,apricot]", "d=0"}));
+    rig::Pty p(drv({"@3;1;%*[apple,apricot]", "I0"}));
     ASSERT_TRUE(ready(p));
     steps(p, {
         {"\b", "[APPLE  ]", 1, ""},
@@ -109,7 +84,7 @@ TEST(FormLists, ChoiceAfterTheBellDoesNotStartANewPrefix)
 
 TEST(FormLists, OpenListTypeAheadThenFreeText)
 {
-    rig::Pty p(drv({"@3;1;%7(apple,apricot,banana)", "s=8:"}));
+    rig::Pty p(drv({"@3;1;%7(apple,apricot,banana)", "c8:"}));
     ASSERT_TRUE(ready(p));
     EXPECT_EQ(p.row(2), "[APPLE  ]");
     steps(p, {
@@ -123,7 +98,7 @@ TEST(FormLists, OpenListTypeAheadThenFreeText)
 
 TEST(FormLists, OpenListSpaceStepsOnABlankCellAndSplitsAWord)
 {
-    rig::Pty p(drv({"@3;1;%7(apple,apricot,banana)", "s=8:"}));
+    rig::Pty p(drv({"@3;1;%7(apple,apricot,banana)", "c8:"}));
     ASSERT_TRUE(ready(p));
     steps(p, {
         {" ", "[APRICOT]", 1, ""},   // first cell: the next item
@@ -140,7 +115,7 @@ TEST(FormLists, OpenListSpaceStepsOnABlankCellAndSplitsAWord)
 
 TEST(FormLists, SpaceStepsThroughTheRingAndRemembersItsPlace)
 {
-    rig::Pty p(drv({"@3;1;%[a,b,c]@4;1;%3s", "d=9", "s=4:"}));
+    rig::Pty p(drv({"@3;1;%[a,b,c]@4;1;%3s", "I9", "c4:"}));
     ASSERT_TRUE(ready(p));
     steps(p, {
         {" ", "[B]", 1, ""},
@@ -149,7 +124,7 @@ TEST(FormLists, SpaceStepsThroughTheRingAndRemembersItsPlace)
         {" ", "[B]", 1, ""},
         {std::string(DOWN) + UP + " ", "[C]", 1, ""},
     });
-    EXPECT_EQ(finish(p), rec(0, {"d=2", str("   ")}));
+    EXPECT_EQ(finish(p), rec(0, {"I2", str("   ")}));
 }
 
 // On "marker", every key's output in an open list in reverse video: each
@@ -172,7 +147,7 @@ TEST(FormLists, ExactOutputOfEachOpenListKey)
         {LEFT, "<MR>\b<ME>"},
         {"q", "<MR>Q<ME>"},                           // the same character: nothing blanked
     };
-    rig::Pty p(drv({"@3;1;^R%7(apple,apricot,banana)~R", "s=8:"}, "marker"));
+    rig::Pty p(drv({"@3;1;^R%7(apple,apricot,banana)~R", "c8:"}, "marker"));
     ASSERT_TRUE(ready(p));
     for (const auto &[k, bytes] : steps) {
         SCOPED_TRACE(k);
@@ -185,20 +160,20 @@ TEST(FormLists, ExactOutputOfEachOpenListKey)
 
 TEST(FormLists, OneItemListShowsItsItemAgain)
 {
-    rig::Pty p(drv({"@3;1;%[only]", "d=9"}));
+    rig::Pty p(drv({"@3;1;%[only]", "I9"}));
     ASSERT_TRUE(ready(p));
     steps(p, {
         {"x", "[    ]", 1, "Valid choices: ONLY"},
         {" ", "[ONLY]", 1, "Valid choices: ONLY"},
         {" ", "[ONLY]", 1, "Valid choices: ONLY"},
     });
-    EXPECT_EQ(finish(p), rec(0, {"d=0"}));
+    EXPECT_EQ(finish(p), rec(0, {"I0"}));
 }
 
 TEST(FormLists, LeavingAListFieldIsNotChecked)
 {
     // "YE" is no item, but only the accept looks at lists.
-    rig::Pty p(drv({"@3;1;%*[no,yes]@4;1;%3s", "d=1", "s=4:"}));
+    rig::Pty p(drv({"@3;1;%*[no,yes]@4;1;%3s", "I1", "c4:"}));
     ASSERT_TRUE(ready(p));
     ASSERT_TRUE(keys(p, std::string(RIGHT) + RIGHT + "\b"));
     EXPECT_EQ(p.row(2), "[YE ]");
@@ -210,15 +185,15 @@ TEST(FormLists, LeavingAListFieldIsNotChecked)
     EXPECT_EQ(p.row(2), "[   ]");
     EXPECT_EQ(p.cursor_row(), 2);
     EXPECT_EQ(p.cursor_col(), 1);
-    EXPECT_EQ(finish(p, "y\r"), rec(0, {"d=1", str("   ")}));
+    EXPECT_EQ(finish(p, "y\r"), rec(0, {"I1", str("   ")}));
 }
 
 TEST(FormLists, DirectoryListMatchesCaseAndStoresTheSuffix)
 {
-    TempDir d({"Report.ps", "readme.ps", "other.txt"});
-    std::map<std::string, std::string> env = {{"FORMDIR", d.path()}};
+    support::WorkDir d("formlist", {"Report.ps", "readme.ps", "other.txt"}, "x");
+    std::map<std::string, std::string> env = {{"FORMDIR", d.str()}};
     {
-        rig::Pty p(drv({"@3;1;%{$FORMDIR/*.ps}", "s=10:"}, "ansi-site", env));
+        rig::Pty p(drv({"@3;1;%{$FORMDIR/*.ps}", "c10:"}, "ansi-site", env));
         ASSERT_TRUE(ready(p));
         steps(p, {
             {"r", "[readme]", 2, ""},
@@ -234,7 +209,7 @@ TEST(FormLists, DirectoryListMatchesCaseAndStoresTheSuffix)
     }
     {
         // A blank directory field is refused as blank, not as no item.
-        rig::Pty p(drv({"@3;1;%{$FORMDIR/*.ps}", "s=10:"}, "ansi-site", env));
+        rig::Pty p(drv({"@3;1;%{$FORMDIR/*.ps}", "c10:"}, "ansi-site", env));
         ASSERT_TRUE(ready(p));
         ASSERT_TRUE(keys(p, std::string(CTRL_U) + "\r"));
         EXPECT_EQ(p.row(0), "Field can not be blank!!");
@@ -254,8 +229,8 @@ TEST(FormLists, ClearedListsAreRefusedOnAccept)
         std::string stored;   // what the check left in the variable
     };
     const std::vector<Case> cases = {
-        {"open list", {"@3;1;%*5(ab)", "s=6:xy"}, "Field can not be blank!!", str("")},
-        {"choice list", {"@3;1;%*[no,yes]", "d=1"}, "Valid choices: NO, YES", "d=1"},
+        {"open list", {"@3;1;%*5(ab)", "c6:xy"}, "Field can not be blank!!", str("")},
+        {"choice list", {"@3;1;%*[no,yes]", "I1"}, "Valid choices: NO, YES", "I1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,7 +249,7 @@ TEST(FormLists, ClearedListsAreRefusedOnAccept)
 TEST(FormLists, ListMessagesAndBlankingInNormalVideo)
 {
     const std::string msg = "<ME><0;0>Valid choices: NO, YES\a<2;1>   <2;1><MR>";
-    rig::Pty p(drv({"@3;1;^R%[no,yes]~R", "d=9"}, "marker"));
+    rig::Pty p(drv({"@3;1;^R%[no,yes]~R", "I9"}, "marker"));
     ASSERT_TRUE(ready(p));
     EXPECT_NE(p.raw().find("[<MR>NO <ME>]"), std::string::npos) << p.raw();
     size_t mark = p.raw_mark();
@@ -287,8 +262,8 @@ TEST(FormLists, ListMessagesAndBlankingInNormalVideo)
 
 TEST(FormLists, DirectoryListSeveralMatchesKeepTheCaseAsTyped)
 {
-    TempDir d({"readme", "report", "Rx"});
-    rig::Pty p(drv({"@3;1;%{$FORMDIR}", "s=7:"}, "ansi-site", {{"FORMDIR", d.path()}}));
+    support::WorkDir d("formlist", {"readme", "report", "Rx"}, "x");
+    rig::Pty p(drv({"@3;1;%{$FORMDIR}", "c7:"}, "ansi-site", {{"FORMDIR", d.str()}}));
     ASSERT_TRUE(ready(p));
     ASSERT_TRUE(keys(p, std::string(CTRL_U)));
     steps(p, {
@@ -317,7 +292,7 @@ TEST(FormLists, ValidChoicesStopOnceTheTotalPassesOneHundredThirtyNine)
             shown += (i ? ", " : "") + up;
     }
     tmpl += "]";
-    rig::Pty p(drv({tmpl, "d=0"}, "marker"));
+    rig::Pty p(drv({tmpl, "I0"}, "marker"));
     ASSERT_TRUE(ready(p));
     size_t mark = p.raw_mark();
     ASSERT_TRUE(keys(p, "z"));
@@ -342,10 +317,10 @@ TEST(FormLists, DirectoryListWithoutItems)
 {
     // No name matches: the field has no cells; every key typed into it shows
     // an empty list of choices with the bell, and the accept reports it blank.
-    TempDir d({"a.txt"});
-    rig::Pty p(drv({"@3;1;%{$FORMDIR/*.ps}@4;1;%3s", "s=4:", "s=4:"}, "marker", {{"FORMDIR", d.path()}}));
+    support::WorkDir d("formlist", {"a.txt"}, "x");
+    rig::Pty p(drv({"@3;1;%{$FORMDIR/*.ps}@4;1;%3s", "c4:", "c4:"}, "marker", {{"FORMDIR", d.str()}}));
     ASSERT_TRUE(ready(p));
-    EXPECT_NE(p.raw().find("<0;0>Empty directory list: " + d.path()), std::string::npos);
+    EXPECT_NE(p.raw().find("<0;0>Empty directory list: " + d.str()), std::string::npos);
     for (const char *k : {"a", " "}) {
         SCOPED_TRACE(k);
         size_t mark = p.raw_mark();
@@ -368,7 +343,7 @@ TEST(FormLists, PrefixLongerThanSixtyTwoBytesIsMatchedWhole)
     // apart, so the whole typed prefix must take part in the match (a choice
     // list refuses what matches no item).
     const std::string common(70, 'a');
-    rig::Pty p(drv({"@3;1;%[" + common + "x," + common + "y]", "d=9"}));
+    rig::Pty p(drv({"@3;1;%[" + common + "x," + common + "y]", "I9"}));
     ASSERT_TRUE(ready(p));
     ASSERT_TRUE(keys(p, common));
     EXPECT_EQ(p.row(2), "[" + std::string(70, 'A') + " ]");
@@ -377,7 +352,7 @@ TEST(FormLists, PrefixLongerThanSixtyTwoBytesIsMatchedWhole)
     EXPECT_EQ(p.row(2), "[" + std::string(70, 'A') + "Y]");
     EXPECT_EQ(p.cursor_col(), 1);
     EXPECT_EQ(p.row(0), "");
-    EXPECT_EQ(finish(p), rec(0, {"d=1"}));
+    EXPECT_EQ(finish(p), rec(0, {"I1"}));
 }
 
 TEST(FormLists, RetypingOnTheFirstCellStaysInsideTheText)
@@ -388,7 +363,7 @@ TEST(FormLists, RetypingOnTheFirstCellStaysInsideTheText)
     std::string k = CTRL_U;
     for (int i = 0; i < 40; i++)
         k += "a\b";
-    rig::Pty p(drv({"@3;1;%5(aa,ab)", "s=6:"}));
+    rig::Pty p(drv({"@3;1;%5(aa,ab)", "c6:"}));
     ASSERT_TRUE(ready(p));
     ASSERT_TRUE(keys(p, k));
     EXPECT_EQ(p.row(2), "[     ]");
@@ -402,19 +377,19 @@ TEST(FormLists, TypingOverTheStartOfAWordStoresWhatTheFieldShows)
     // Several items begin with the new prefix while the word shown goes on
     // past the cursor: the field's text changes at the cursor only, so what
     // is accepted is what the field shows.
-    TempDir d({"ab", "abc", "abd"});
-    std::map<std::string, std::string> env = {{"FORMDIR", d.path()}};
+    support::WorkDir d("formlist", {"ab", "abc", "abd"}, "x");
+    std::map<std::string, std::string> env = {{"FORMDIR", d.str()}};
     struct Case {
         const char *what;
         std::string tmpl, var, keys, row, stored;
     };
     const std::string back = std::string(LEFT) + LEFT;
     const std::vector<Case> cases = {
-        {"open list, back over a typed prefix", "@3;1;%7(apple,apricot,banana)", "s=8:", "ap" + back + "a",
+        {"open list, back over a typed prefix", "@3;1;%7(apple,apricot,banana)", "c8:", "ap" + back + "a",
          "[AP     ]", str("AP")},
-        {"open list, over an item after the bell", "@3;1;%7(apple,apricot,banana)", "s=8:", "\ba",
+        {"open list, over an item after the bell", "@3;1;%7(apple,apricot,banana)", "c8:", "\ba",
          "[APPLE  ]", str("APPLE")},
-        {"directory list, back over a typed name", "@3;1;%{$FORMDIR}", "s=4:", std::string(CTRL_U) + "ab" + back + "a",
+        {"directory list, back over a typed name", "@3;1;%{$FORMDIR}", "c4:", std::string(CTRL_U) + "ab" + back + "a",
          "[ab ]", str("ab")},
     };
     for (const Case &c : cases) {
@@ -431,8 +406,8 @@ TEST(FormLists, TypingOverTheStartOfAWordStoresWhatTheFieldShows)
 TEST(FormLists, NamesWithControlBytesAreShownHarmlessly)
 {
     const std::string bad = "a\x1b[7mb";
-    TempDir d({bad, "zz"});
-    rig::Pty p(drv({"@3;1;%*{$FORMDIR}", "s=10:zz"}, "ansi-site", {{"FORMDIR", d.path()}}));
+    support::WorkDir d("formlist", {bad, "zz"}, "x");
+    rig::Pty p(drv({"@3;1;%*{$FORMDIR}", "c10:zz"}, "ansi-site", {{"FORMDIR", d.str()}}));
     ASSERT_TRUE(ready(p));
     EXPECT_EQ(p.row(2), "[zz    ]");
     size_t mark = p.raw_mark();
@@ -450,8 +425,8 @@ TEST(FormLists, NamesWithControlBytesAreShownHarmlessly)
 TEST(FormLists, FirstNamePaintedHarmlessly)
 {
     // The field's first paint shows the name the same way as selection does.
-    TempDir d({"a\x1b[7mb"});
-    rig::Pty p(drv({"@3;1;%{$FORMDIR}", "s=10:"}, "ansi-site", {{"FORMDIR", d.path()}}));
+    support::WorkDir d("formlist", {"a\x1b[7mb"}, "x");
+    rig::Pty p(drv({"@3;1;%{$FORMDIR}", "c10:"}, "ansi-site", {{"FORMDIR", d.str()}}));
     ASSERT_TRUE(ready(p));
     EXPECT_EQ(p.row(2), "[a?[7mb]");
     EXPECT_EQ(p.raw().find("\x1b[7m"), std::string::npos);

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "rig/rig.h"
+#include "support/workdir.h"
 
 namespace fs = std::filesystem;
 
@@ -39,24 +40,15 @@ namespace {
 
 // A fresh directory for one case, removed with the object.
 struct Work {
-    fs::path dir;
+    support::WorkDir work{"vorn-hostile"};
+    fs::path dir = work.path;
     Work()
     {
-        std::string t = (fs::temp_directory_path() / "vorn-hostile-XXXXXX").string();
-        if (!mkdtemp(t.data()))
-            throw std::runtime_error("mkdtemp failed");
-        dir = t;
         fs::create_directories(dir / "bin");
         fs::create_directories(dir / "cwd");
         fs::create_directories(dir / "home");
         // The recording sendfax, or a wrapper around it (install_wrapper).
         fs::create_symlink(rig::source_dir() + "/tests/fixtures/sendfax", dir / "bin" / "sendfax");
-    }
-    ~Work()
-    {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
     }
     Work(const Work &) = delete;
     Work &operator=(const Work &) = delete;

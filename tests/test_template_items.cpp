@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "form/form_priv.h"
+#include "support/workdir.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -395,11 +396,8 @@ TEST(TemplateUnwinding, EveryErrorLeavesTheListWhole)
 {
     // A directory with a few names, so a directory list holds nodes when
     // the error that follows it strikes.
-    char dir[] = "/tmp/tmpl-unwind-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    for (const char *n : {"a.ps", "b.ps", "c.ps"})
-        fclose(fopen((std::string(dir) + "/" + n).c_str(), "w"));
-    setenv("TMPL_UNWIND_DIR", dir, 1);
+    support::WorkDir dir("tmpl-unwind", {"a.ps", "b.ps", "c.ps"}, "");
+    setenv("TMPL_UNWIND_DIR", dir.str().c_str(), 1);
     load_marker_caps();
     form_fatal_hook = throw_fatal;
 
@@ -467,8 +465,6 @@ TEST(TemplateUnwinding, EveryErrorLeavesTheListWhole)
         closedir(d);
     }
     EXPECT_LT(fds, 16);
-    std::string rm = std::string("rm -rf ") + dir;
-    EXPECT_EQ(system(rm.c_str()), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include "support/workdir.h"
 #include "template_test.h"
 
 namespace {
@@ -21,29 +22,19 @@ namespace {
 // A temporary directory holding the given (empty) files; removed at the end.
 class TempDir {
 public:
-    explicit TempDir(const std::vector<std::string> &files)
+    explicit TempDir(const std::vector<std::string> &files) : dir_("tmpl-lists")
     {
-        char t[] = "/tmp/tmpl-lists-XXXXXX";
-        if (!mkdtemp(t))
-            abort();
-        path_ = t;
         for (const std::string &f : files)
-            std::ofstream(path_ + "/" + f) << "x\n";
+            support::write_file(dir_ / f, "x\n");
     }
-    ~TempDir()
-    {
-        std::string cmd = "rm -rf '" + path_ + "'";
-        if (system(cmd.c_str()) != 0) {
-        }
-    }
-    const std::string &path() const { return path_; }
+    std::string path() const { return dir_.str(); }
 
     // The names as readdir returns them, filtered like a directory list,
     // numbered from 0: "0:a,1:c".
     std::string listed(const std::string &suffix = "", size_t longest = 80) const
     {
         std::string out;
-        DIR *d = opendir(path_.c_str());
+        DIR *d = opendir(path().c_str());
         int i = 0;
         while (struct dirent *e = readdir(d)) {
             std::string n = e->d_name;
@@ -70,7 +61,7 @@ public:
     }
 
 private:
-    std::string path_;
+    support::WorkDir dir_;
 };
 
 tmpl::Run run_env(const std::vector<std::string> &words, const std::map<std::string, std::string> &env,

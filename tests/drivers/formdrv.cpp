@@ -11,24 +11,18 @@
 //       copies of the letter 'A' + k; records the field's text and
 //       `listed`, then waits for a key
 //   formdrv [-n NOESC] [-e EDIT] [-m DRAWMODE] [-r ROUNDS] [-w] TEMPLATE ARG...
-//       any template; each ARG becomes one argument of putformv, in order:
-//         i=N      an int (a "$" value)     g=D      a double (a "$" value)
-//         d=N      int variable             l=N      long variable
-//         u=N      unsigned variable (N in C notation, 0x.. for hex)
-//         f=D      float variable           F=D      double variable
-//         s=N:TXT  char array of N bytes (exactly N, so a write past it is
-//                  caught by the sanitizer) holding TXT
-//         c=TXT    a string (read-only fields)
+//       any template; each ARG becomes one argument of putformv, in order,
+//       in the letters of tests/support/argscript.h
 //
 // After each putform call the result and every variable are appended to the
 // file named by $FORMDRV_OUT (default "out" in the working directory), one
-// "name=value" per line, char arrays as [bytes up to the NUL] and their
-// length, floats with 9 and doubles with 17 significant digits. Then the
-// screen line 23 shows "done N" (N the round) so a test can wait for it;
-// line 24 is the banner's.
+// per line as support::ArgScript::record writes it ("I42", "c[text] 4").
+// Then the screen line 23 shows "done N" (N the round) so a test can wait
+// for it; line 24 is the banner's.
 // With -w the driver first waits for one byte, without flushing, so a test
 // sees what putform itself flushed.
 #include "form/form_priv.h"
+#include "tests/support/argscript.h"
 
 #include <termcap.h>
 
@@ -41,18 +35,6 @@
 
 namespace {
 
-struct Var {
-    char kind;
-    int i = 0;
-    long l = 0;
-    unsigned u = 0;
-    float f = 0;
-    double d = 0;
-    char *s = nullptr;
-    size_t size = 0;
-    std::string text;
-};
-
 FILE *out_file()
 {
     const char *path = getenv("FORMDRV_OUT");
@@ -64,24 +46,14 @@ FILE *out_file()
     return fp;
 }
 
-void record(int round, int result, const std::vector<Var> &vars)
+void record(int round, int result, const support::ArgScript &args)
 {
     FILE *fp = out_file();
     fprintf(fp, "round=%d\nresult=%d\n", round, result);
-    for (const Var &v : vars) {
-        switch (v.kind) {
-        case 'd': fprintf(fp, "d=%d\n", v.i); break;
-        case 'l': fprintf(fp, "l=%ld\n", v.l); break;
-        case 'u': fprintf(fp, "u=%u\n", v.u); break;
-        case 'f': fprintf(fp, "f=%.9g\n", static_cast<double>(v.f)); break;
-        case 'F': fprintf(fp, "F=%.17g\n", v.d); break;
-        case 's': {
-            size_t n = strnlen(v.s, v.size);
-            fprintf(fp, "s=[%.*s] %zu\n", static_cast<int>(n), v.s, n);
-            break;
-        }
-        default: break;
-        }
+    for (size_t i = 0; i < args.size(); i++) {
+        std::string r = args.record(i);
+        if (!r.empty())
+            fprintf(fp, "%s\n", r.c_str());
     }
     fclose(fp);
 }
@@ -131,8 +103,7 @@ int kinds(int noesc)
 
 int badlist(int width, const std::vector<int> &lens)
 {
-    size_t cap = static_cast<size_t>(width) + 24;
-    fld_t *f = static_cast<fld_t *>(calloc(1, sizeof(fld_t) + cap));
+    fld_t *f = static_cast<fld_t *>(calloc(1, sizeof(fld_t) + fld_bufsize(width)));
     f->row = 3;
     f->col = 2;
     f->fill = ' ';
@@ -214,60 +185,13 @@ int main(int argc, char **argv)
         usage();
     const char *tmpl = argv[optind++];
 
-    std::vector<Var> vars;
-    for (int k = optind; k < argc; k++) {
-        const char *a = argv[k];
-        if (!a[0] || a[1] != '=')
-            usage();
-        Var v;
-        v.kind = a[0];
-        const char *val = a + 2;
-        switch (v.kind) {
-        case 'i': v.i = atoi(val); break;
-        case 'g': v.d = strtod(val, nullptr); break;
-        case 'd': v.i = atoi(val); break;
-        case 'l': v.l = strtol(val, nullptr, 10); break;
-        case 'u': v.u = static_cast<unsigned>(strtoul(val, nullptr, 0)); break;
-        case 'f': v.f = strtof(val, nullptr); break;
-        case 'F': v.d = strtod(val, nullptr); break;
-        case 's': {
-            char *end;
-            v.size = strtoul(val, &end, 10);
-            if (*end != ':' || v.size == 0)
-                usage();
-            v.s = static_cast<char *>(calloc(v.size, 1));
-            strncpy(v.s, end + 1, v.size - 1);
-            break;
-        }
-        case 'c': v.text = val; break;
-        default: usage();
-        }
-        vars.push_back(v);
-    }
+    support::ArgScript args(std::vector<std::string_view>(argv + optind, argv + argc));
+    if (!args.ok())
+        usage();
 
     initform(0);
     for (int round = 1; round <= rounds; round++) {
-        std::vector<form_arg> args;
-        for (Var &v : vars) {
-            switch (v.kind) {
-            case 'i': args.emplace_back(v.i); break;
-            case 'g': args.emplace_back(v.d); break;
-            case 'd': args.emplace_back(&v.i); break;
-            case 'l': args.emplace_back(&v.l); break;
-            case 'u': args.emplace_back(&v.u); break;
-            case 'f': args.emplace_back(&v.f); break;
-            case 'F': args.emplace_back(&v.d); break;
-            case 's': {
-                form_arg fa(v.s);
-                fa.size = v.size;
-                args.push_back(fa);
-                break;
-            }
-            case 'c': args.emplace_back(v.text.c_str()); break;
-            }
-        }
-        form_args ap{args.data(), args.size(), 0};
-        int result = putformv(drawmode, noesc, edit, tmpl, &ap);
+        int result = putformv(drawmode, noesc, edit, tmpl, args.cursor());
         if (hold) {
             // Wait for one byte without flushing: what putform left unflushed
             // stays unseen meanwhile.
@@ -275,14 +199,8 @@ int main(int argc, char **argv)
             if (read(0, &b, 1) < 0)
                 perror("formdrv: read");
         }
-        std::vector<Var> shown;
-        for (const Var &v : vars)
-            if (v.kind != 'i' && v.kind != 'g' && v.kind != 'c')
-                shown.push_back(v);
-        record(round, result, shown);
+        record(round, result, args);
         done_mark(round);
     }
-    for (Var &v : vars)
-        free(v.s);
     return 0;
 }

@@ -19,19 +19,10 @@
 //   -o FILE the field list dump
 //   -q      standard error to /dev/null (a message seen is on standard output)
 //
-// Arguments, one word each, a kind letter then the value:
-//   i<int> d<double>                 values
-//   I<int> L<long> U<unsigned> f<float> D<double>   pointers to a variable
-//   c<size>:<text>  a char array of <size> bytes the call can see, holding
-//                   <text> (cut to <size> bytes: then without a NUL)
-//   C<text>         a char array of unknown size (4096 bytes)
-//   s<text>         a constant string of unknown size
-//   S<size>:<text>  a constant char array of <size> bytes
-//   n<kind>         a null pointer of kind I, L, U, f, D or c
-// Every variable is a heap block of exactly its size, so the sanitizers
-// catch a read or write past what the argument admits.
+// Arguments, one word each, in the letters of tests/support/argscript.h.
 #include "app/vorn.h"
 #include "form/form_priv.h"
+#include "tests/support/argscript.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,79 +34,7 @@
 
 namespace {
 
-struct Var {
-    char kind;
-    void *p;
-    size_t size;
-};
-
-std::vector<Var> vars;
-
-void *block(size_t n)
-{
-    void *p = calloc(1, n);
-    if (!p)
-        abort();
-    return p;
-}
-
-size_t size_of(const char *v, const char **text)
-{
-    const char *colon = strchr(v, ':');
-    *text = colon ? colon + 1 : "";
-    long n = strtol(v, nullptr, 10);
-    return n < 1 ? 1 : static_cast<size_t>(n);
-}
-
-form_arg make_arg(const char *a)
-{
-    const char *v = a + 1;
-    const char *text;
-    switch (a[0]) {
-    case 'i': return form_arg(static_cast<int>(strtol(v, nullptr, 0)));
-    case 'd': return form_arg(strtod(v, nullptr));
-    case 'I': { int *p = static_cast<int *>(block(sizeof(int)));
-                *p = static_cast<int>(strtol(v, nullptr, 0)); vars.push_back({'I', p, 0});
-                return form_arg(p); }
-    case 'L': { long *p = static_cast<long *>(block(sizeof(long)));
-                *p = strtol(v, nullptr, 0); vars.push_back({'L', p, 0}); return form_arg(p); }
-    case 'U': { unsigned *p = static_cast<unsigned *>(block(sizeof(unsigned)));
-                *p = static_cast<unsigned>(strtoul(v, nullptr, 0)); vars.push_back({'U', p, 0});
-                return form_arg(p); }
-    case 'f': { float *p = static_cast<float *>(block(sizeof(float)));
-                *p = strtof(v, nullptr); vars.push_back({'f', p, 0}); return form_arg(p); }
-    case 'D': { double *p = static_cast<double *>(block(sizeof(double)));
-                *p = strtod(v, nullptr); vars.push_back({'D', p, 0}); return form_arg(p); }
-    case 'c':
-    case 'S': {
-        size_t n = size_of(v, &text);
-        char *p = static_cast<char *>(block(n));
-        memcpy(p, text, strlen(text) < n ? strlen(text) : n);
-        vars.push_back({a[0], p, n});
-        form_arg f = a[0] == 'c' ? form_arg(p) : form_arg(static_cast<const char *>(p));
-        f.size = n;
-        return f;
-    }
-    case 'C': {
-        char *p = static_cast<char *>(block(4096));
-        snprintf(p, 4096, "%s", v);
-        vars.push_back({'C', p, 4096});
-        return form_arg(p);
-    }
-    case 's': return form_arg(v);
-    case 'n':
-        switch (v[0]) {
-        case 'I': return form_arg(static_cast<int *>(nullptr));
-        case 'L': return form_arg(static_cast<long *>(nullptr));
-        case 'U': return form_arg(static_cast<unsigned *>(nullptr));
-        case 'f': return form_arg(static_cast<float *>(nullptr));
-        case 'D': return form_arg(static_cast<double *>(nullptr));
-        default: return form_arg(static_cast<char *>(nullptr));
-        }
-    }
-    fprintf(stderr, "tmpldrv: bad argument %s\n", a);
-    exit(2);
-}
+const support::ArgScript *script = nullptr;
 
 // Text with control bytes made visible, for the dump.
 std::string vis(const char *s)
@@ -156,11 +75,16 @@ void dump(const char *path, const fldlist_t &list, int row, int col, int attr)
             fprintf(f, " cur=%d:%s", r->curchoice->index, vis(r->curchoice->text).c_str());
         else
             fprintf(f, " cur=-");
-        // The value pointer must be one of the arguments' variables.
-        int v = -1;
-        for (size_t i = 0; i < vars.size(); i++)
-            if (vars[i].p == r->value)
-                v = static_cast<int>(i);
+        // The value pointer must be one of the arguments' variables,
+        // counted without the values and the constant strings.
+        int v = -1, k = 0;
+        for (const support::ArgScript::Var &var : script->vars()) {
+            if (!var.p || var.kind == 's')
+                continue;
+            if (var.p == r->value)
+                v = k;
+            k++;
+        }
         fprintf(f, " var=%d\n", v);
         // The ring: nchoice nodes, closed both ways.
         const choice_t *c = r->choices;
@@ -221,12 +145,15 @@ int main(int argc, char **argv)
             return 2;
         tmpl = argv[optind++];
     }
-    std::vector<form_arg> args;
-    for (int i = optind; i < argc; i++)
-        args.push_back(make_arg(argv[i]));
+    support::ArgScript args(std::vector<std::string_view>(argv + optind, argv + argc));
+    if (!args.ok()) {
+        fprintf(stderr, "tmpldrv: bad argument %s\n", args.bad_word().c_str());
+        return 2;
+    }
+    script = &args;
 
     initform(0);
-    form_args ap{args.data(), args.size(), 0};
+    form_args &ap = *args.cursor();
     fldlist_t list{nullptr, nullptr};
     if (use_putform) {
         putformv(drawmode, 0, 0, tmpl, &ap);
@@ -242,7 +169,5 @@ int main(int argc, char **argv)
     // Out while the terminal is still in form mode (the exit hook restores
     // it before the stream is flushed at exit).
     fflush(stdout);
-    for (const Var &v : vars)
-        free(v.p);
     return 0;
 }

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+// workdir.h - the tests' one work-directory fixture and file helpers: a
+// fresh directory of the test's own under /tmp, removed with everything in
+// it when the object goes; whole files written and read back as bytes.
+#ifndef TESTS_SUPPORT_WORKDIR_H
+#define TESTS_SUPPORT_WORKDIR_H
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace support {
+
+namespace fs = std::filesystem;
+
+inline void write_file(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class WorkDir {
+public:
+    // `tag` names the directory ("/tmp/<tag>.XXXXXX"), so one left behind
+    // by a killed test says whose it was.
+    explicit WorkDir(const std::string &tag = "vorntest")
+    {
+        std::string t = "/tmp/" + tag + ".XXXXXX";
+        if (!mkdtemp(t.data()))
+            throw std::runtime_error("mkdtemp " + t);
+        path = t;
+    }
+    // The same, holding the given files, each with `text`.
+    WorkDir(const std::string &tag, std::initializer_list<std::string> files,
+            const std::string &text = "x\n")
+        : WorkDir(tag)
+    {
+        for (const std::string &f : files)
+            write_file(*this / f, text);
+    }
+    ~WorkDir()
+    {
+        // A test may have taken the permissions away to provoke an error.
+        std::error_code ec;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path, ec);
+    }
+    WorkDir(const WorkDir &) = delete;
+    WorkDir &operator=(const WorkDir &) = delete;
+
+    std::string str() const { return path.string(); }
+    std::string operator/(const std::string &name) const { return (path / name).string(); }
+
+    fs::path path;
+};
+
+}  // namespace support
+
+#endif
