@@ -42,21 +42,25 @@ done
 echo "  failures: $failures"
 
 # One closing line for every test of the run: each build's CTest tests and
-# each fuzz target.
+# each fuzz target. A test that skipped itself (it says why in its output)
+# is counted as skipped, neither passed nor failed.
 passed=0
 failed=0
+skipped=0
 for b in "$@"; do
     log=$b/Testing/Temporary/LastTest.log
     [ -f "$log" ] || continue
     p=$(grep -c '^Test Passed\.' "$log")
+    s=$(grep -c '^Skip regular expression found in output' "$log")
     t=$(grep -c '^[0-9]*/[0-9]* Test: ' "$log")
     passed=$((passed + p))
-    failed=$((failed + t - p))
+    skipped=$((skipped + s))
+    failed=$((failed + t - p - s))
 done
 if [ -f "$fuzz/fuzz/stats" ]; then
     while read -r target runs status; do
         if [ "$status" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
     done <"$fuzz/fuzz/stats"
 fi
-echo "tests: $passed passed, $failed failed"
+echo "tests: $passed passed, $failed failed, $skipped skipped"
 [ "$failures" = 0 ]
