@@ -6,7 +6,8 @@
 // Every program runs on the rig's 80x24 pseudo-terminal with TERM=xterm and
 // is fed one fixed script, one key at a time: the next key is typed only
 // once the program has read the previous one and is blocked again waiting
-// for input (seen in /proc), so no program gets the chance to batch keys.
+// for input (the rig's idle probe), so no program gets the chance to batch
+// keys.
 //
 //   strace    read calls on descriptor 0 and write calls on descriptor 1,
 //             attributed to the key being handled (the paint before the
@@ -20,6 +21,7 @@
 //
 // It reports; it never fails on a figure. The exit status is non-zero only
 // when the benchmark itself could not run.
+#include "rig/launch.h"
 #include "rig/rig.h"
 
 #include <algorithm>
@@ -41,7 +43,6 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,8 +104,6 @@ pid_t leaf_of(pid_t pid)
 struct Probe {
     bool alive = false;
     char state = '?';
-    long sysno = -1;
-    unsigned long arg0 = 0;
     long long syscr = -1;      // read calls completed so far
     long hwm_kb = -1;          // peak resident set
 };
@@ -119,9 +118,6 @@ Probe probe(pid_t pid)
         return p;
     p.state = stat[paren + 2];
     p.alive = p.state != 'Z' && p.state != 'X';   // a zombie has ended
-    const std::string sc = slurp(dir + "/syscall");
-    if (!sc.empty() && sc.compare(0, 7, "running") != 0)
-        sscanf(sc.c_str(), "%ld %lx", &p.sysno, &p.arg0);
     const std::string io = slurp(dir + "/io");
     const size_t at = io.find("syscr:");
     if (at != std::string::npos)
@@ -133,22 +129,12 @@ Probe probe(pid_t pid)
     return p;
 }
 
-// Asleep in a read of descriptor 0 or in one of the calls that wait for a
-// descriptor to become readable.
-bool waits_for_input(const Probe &p)
+// The rig's idle probe: every thread of the program asleep, one of them
+// waiting for input on the terminal.
+bool waits_for_input(pid_t pid, const std::string &tty)
 {
-    if (!p.alive || p.state != 'S')
-        return false;
-    if (p.sysno == SYS_read)
-        return p.arg0 == 0;
-    return p.sysno == SYS_ppoll || p.sysno == SYS_pselect6
-#ifdef SYS_poll
-           || p.sysno == SYS_poll
-#endif
-#ifdef SYS_select
-           || p.sysno == SYS_select
-#endif
-        ;
+    const rig::detail::Look l = rig::detail::look_at(pid, tty);
+    return l.ok && l.asleep && l.reading;
 }
 
 // Bytes typed but not yet read by the program (the slave side's queue).
@@ -271,7 +257,6 @@ RunResult run_script(const Program &prog, const std::vector<std::string> &prefix
                                    : "ended with status " + std::to_string(r.status);
         return r;
     }
-    Probe last;
     size_t seen = 0;
     auto last_output = t0;
     const bool painted = poll_until(pty, [&] {
@@ -285,8 +270,7 @@ RunResult run_script(const Program &prog, const std::vector<std::string> &prefix
         if (!probe(pty.pid()).alive)
             return true;
         target = leaf_of(pty.pid());
-        last = probe(target);
-        return waits_for_input(last) &&
+        return waits_for_input(target, pty.tty_name()) &&
                (prog.ready.empty() || pty.screen().find(prog.ready) != std::string::npos);
     }, cfg.timeout_ms);
     // The paint is complete when its last byte came in (the program was then
@@ -322,7 +306,8 @@ RunResult run_script(const Program &prog, const std::vector<std::string> &prefix
         pty.type(k.bytes);
         const bool idle = poll_until(pty, [&] {
             const Probe p = probe(target);
-            return !p.alive || (p.syscr > before && pending_input(ttyfd) == 0 && waits_for_input(p));
+            return !p.alive || (p.syscr > before && pending_input(ttyfd) == 0 &&
+                                waits_for_input(target, pty.tty_name()));
         }, cfg.timeout_ms);
         if (!idle || !probe(target).alive) {
             r.error = idle ? "ended in the middle of the script" : "a key was not taken in time";
