@@ -38,6 +38,15 @@ run: deps-run
 	$(call CMAKE_BUILD,$(BUILD),--target vorn)
 	@sh tools/run.sh $(BUILD)/vorn
 
+# What `make test` runs, in this order:
+#   deps-test    the Debian packages of TEST_PKGS: the list above, plus what
+#                mk/fuzz.mk (clang) and mk/package.mk (debhelper, lintian,
+#                man-db, ...) add for their parts
+#   test-main    every CTest test on the normal build, $(BUILD) (among them
+#                the end-to-end, install and package tests)
+#   test-asan    the same tests on the sanitizer build, $(ASAN_BUILD)
+#   TEST_AFTER   what mk/*.mk append: fuzz-short (mk/fuzz.mk), a short run of
+#                every fuzz target and the reliability summary
 test: deps-test test-main test-asan $(TEST_AFTER)
 
 test-main:
