@@ -95,12 +95,27 @@ extern void (*form_fatal_hook)(int how);
 
 /* ---------------------------------------------------------------- forms */
 
+/* One argument of a form: what it is and its value or address, in the
+   order the template's specifiers take them. C programs build an array of
+   them with the FORM_ macros below and hand it to putforma(); C++'s
+   putform() builds the same array from its own arguments. Whether an
+   argument fits the specifier that takes it is checked when it is taken. */
+enum {
+    FORM_ARG_INT, FORM_ARG_DOUBLE,
+    FORM_ARG_INT_P, FORM_ARG_LONG_P, FORM_ARG_UINT_P, FORM_ARG_FLOAT_P, FORM_ARG_DOUBLE_P,
+    FORM_ARG_CHARS, FORM_ARG_CSTR
+};
+
 #ifdef __cplusplus
-// One argument of putform(). The constructors are the exact conversions
-// allowed: anything else does not compile. Whether an argument fits the
-// specifier that takes it is checked when it is taken.
+// The constructors are the exact conversions allowed: anything else does
+// not compile. The layout is the C declaration's below.
 struct form_arg {
-    enum kind_t { INT, DOUBLE, INT_P, LONG_P, UINT_P, FLOAT_P, DOUBLE_P, CHARS, CSTR };
+    enum kind_t : int {
+        INT = FORM_ARG_INT, DOUBLE = FORM_ARG_DOUBLE,
+        INT_P = FORM_ARG_INT_P, LONG_P = FORM_ARG_LONG_P, UINT_P = FORM_ARG_UINT_P,
+        FLOAT_P = FORM_ARG_FLOAT_P, DOUBLE_P = FORM_ARG_DOUBLE_P,
+        CHARS = FORM_ARG_CHARS, CSTR = FORM_ARG_CSTR
+    };
     kind_t kind;
     union {
         int i;
@@ -136,7 +151,71 @@ struct form_args {
 };
 
 extern "C" int putformv(int drawmode, int noesc, int edit, const char *tmpl, form_args *ap);
+#else
+typedef struct form_arg {
+    int kind;            /* FORM_ARG_... */
+    union {
+        int i;
+        double d;
+        int *ip;
+        long *lp;
+        unsigned *up;
+        float *fp;
+        double *dp;
+        char *cp;
+        const char *cs;
+    } u;
+    size_t size;         /* bytes of a char array; 0 when unknown */
+} form_arg;
+#endif
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* putform() for an array of n arguments; C's way to call the form driver.
+   The same return value and endings as putform(). */
+int putforma(int drawmode, int noesc, int edit, const char *tmpl, const form_arg *args, size_t n);
+#ifdef __cplusplus
+}
+#endif
+
+#ifndef __cplusplus
+/* Elements of an argument array, one per specifier, in template order:
+     form_arg args[] = { FORM_CHARS(name), FORM_INT_P(&copies), FORM_STR("1.0") };
+     putforma(1, 0, 1, tmpl, args, FORM_NARGS(args));
+   A pointer of another type than the macro's does not compile, nor does a
+   plain pointer given to FORM_CHARS, which takes the array's size with
+   sizeof so the library can refuse a field wider than the array. A buffer
+   known only by a pointer goes in with FORM_CHARS_N and its size. */
+#if defined(__GNUC__)
+/* 0, or a compile error (a negative bit-field width) when the condition
+   does not hold. */
+#define FORM_CHECK_(cond) (0 * sizeof(struct { int form_check_ : (cond) ? 1 : -1; }))
+#define FORM_IS_(expr, type) __builtin_types_compatible_p(__typeof__(expr), type)
+#define FORM_IS_ARRAY_(a) (!__builtin_types_compatible_p(__typeof__(a), __typeof__(&(a)[0])))
+#else
+#define FORM_CHECK_(cond) 0
+#define FORM_IS_(expr, type) 1
+#define FORM_IS_ARRAY_(a) 1
+#endif
+#define FORM_PTR_(k, m, p, type) \
+    { k, { .m = (p) }, FORM_CHECK_(FORM_IS_(p, type)) }
+
+#define FORM_INT(v)        { FORM_ARG_INT, { .i = (v) }, 0 }
+#define FORM_DOUBLE(v)     { FORM_ARG_DOUBLE, { .d = (v) }, 0 }
+#define FORM_INT_P(p)      FORM_PTR_(FORM_ARG_INT_P, ip, p, int *)
+#define FORM_LONG_P(p)     FORM_PTR_(FORM_ARG_LONG_P, lp, p, long *)
+#define FORM_UINT_P(p)     FORM_PTR_(FORM_ARG_UINT_P, up, p, unsigned *)
+#define FORM_FLOAT_P(p)    FORM_PTR_(FORM_ARG_FLOAT_P, fp, p, float *)
+#define FORM_DOUBLE_P(p)   FORM_PTR_(FORM_ARG_DOUBLE_P, dp, p, double *)
+#define FORM_CHARS(a) \
+    { FORM_ARG_CHARS, { .cp = (a) }, sizeof(a) + FORM_CHECK_(FORM_IS_ARRAY_(a)) }
+#define FORM_CHARS_N(p, n) { FORM_ARG_CHARS, { .cp = (p) }, (n) }
+#define FORM_STR(s)        { FORM_ARG_CSTR, { .cs = (s) }, 0 }
+#define FORM_NARGS(args)   (sizeof(args) / sizeof((args)[0]))
+#endif
+
+#ifdef __cplusplus
 // putform(drawmode, noesc, edit, template, args...): called as in C; each
 // argument is checked against the specifier that takes it.
 template <class... A>
