@@ -138,9 +138,19 @@ struct form_arg {
     constexpr form_arg(float *p) : kind(FLOAT_P), fp(p), size(0) {}
     constexpr form_arg(double *p) : kind(DOUBLE_P), dp(p), size(0) {}
     template <size_t N> constexpr form_arg(char (&a)[N]) : kind(CHARS), cp(a), size(N) {}
-    constexpr form_arg(char *p) : kind(CHARS), cp(p), size(0) {}
     template <size_t N> constexpr form_arg(const char (&a)[N]) : kind(CSTR), cs(a), size(N) {}
-    constexpr form_arg(const char *p) : kind(CSTR), cs(p), size(0) {}
+    // A plain pointer's constructors are templates that take pointers only:
+    // as ordinary constructors they would win over the array ones (an array
+    // converts to a pointer as exactly as it binds to a reference, and a
+    // non-template is preferred), and every array's size would be lost.
+    template <class P, class T> struct ptr_to_ {};
+    template <class T> struct ptr_to_<T *, T> { typedef int type; };
+    template <class T> struct ptr_to_<T *&, T> { typedef int type; };
+    template <class T> struct ptr_to_<T *const &, T> { typedef int type; };
+    template <class P, typename ptr_to_<P, char>::type = 0>
+    constexpr form_arg(P &&p) : kind(CHARS), cp(p), size(0) {}
+    template <class P, typename ptr_to_<P, const char>::type = 0>
+    constexpr form_arg(P &&p) : kind(CSTR), cs(p), size(0) {}
 };
 
 // The argument cursor: consumed strictly in template order.
@@ -201,8 +211,11 @@ int putforma(int drawmode, int noesc, int edit, const char *tmpl, const form_arg
 #define FORM_PTR_(k, m, p, type) \
     { k, { .m = (p) }, FORM_CHECK_(FORM_IS_(p, type)) }
 
-#define FORM_INT(v)        { FORM_ARG_INT, { .i = (v) }, 0 }
-#define FORM_DOUBLE(v)     { FORM_ARG_DOUBLE, { .d = (v) }, 0 }
+/* Values: an int (or what promotes to one), a double (or an integer). */
+#define FORM_INT(v) \
+    { FORM_ARG_INT, { .i = (v) }, FORM_CHECK_(FORM_IS_((v) + 0, int) || FORM_IS_((v) + 0, unsigned)) }
+#define FORM_DOUBLE(v) \
+    { FORM_ARG_DOUBLE, { .d = (v) }, FORM_CHECK_(FORM_IS_((v) + 0.0, double)) }
 #define FORM_INT_P(p)      FORM_PTR_(FORM_ARG_INT_P, ip, p, int *)
 #define FORM_LONG_P(p)     FORM_PTR_(FORM_ARG_LONG_P, lp, p, long *)
 #define FORM_UINT_P(p)     FORM_PTR_(FORM_ARG_UINT_P, up, p, unsigned *)
@@ -211,7 +224,8 @@ int putforma(int drawmode, int noesc, int edit, const char *tmpl, const form_arg
 #define FORM_CHARS(a) \
     { FORM_ARG_CHARS, { .cp = (a) }, sizeof(a) + FORM_CHECK_(FORM_IS_ARRAY_(a)) }
 #define FORM_CHARS_N(p, n) { FORM_ARG_CHARS, { .cp = (p) }, (n) }
-#define FORM_STR(s)        { FORM_ARG_CSTR, { .cs = (s) }, 0 }
+#define FORM_STR(s) \
+    { FORM_ARG_CSTR, { .cs = (s) }, FORM_CHECK_(FORM_IS_(&(s)[0], const char *) || FORM_IS_(&(s)[0], char *)) }
 #define FORM_NARGS(args)   (sizeof(args) / sizeof((args)[0]))
 #endif
 

@@ -2,7 +2,7 @@
 # Set-up of the install, package and documentation tests: the tools and the
 # install directories the build was configured with.
 include(GNUInstallDirs)
-foreach(t test_install test_docs)
+foreach(t test_install test_docs test_cinterface)
   if(TARGET ${t})
     target_compile_definitions(${t} PRIVATE
       VORN_CMAKE="${CMAKE_COMMAND}"

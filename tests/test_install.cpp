@@ -129,6 +129,54 @@ const std::vector<std::string> ncurses_names = {
     MAN + "/man3/form.3x", MAN + "/man3/form.3",
 };
 
+
+// Fills in the examples' form (the same in C and C++) on a terminal: it
+// shows, refuses a value out of range, and the program prints what was
+// accepted.
+void drive_example_form(const std::string &program, const std::string &docs)
+{
+    rig::Options o;
+    o.argv = {program};
+    o.term = "xterm";
+    o.cwd = docs;
+    rig::Pty p(o);
+    ASSERT_TRUE(p.wait_text("Forms library example")) << p.screen();
+    ASSERT_TRUE(p.wait_text("Version 1.0, build   7")) << p.screen();
+    ASSERT_TRUE(p.wait_idle());
+    p.type("Bob\t");          // Name, over the preset Ann
+    p.type("1234\t");         // PIN, hidden
+    p.type("25\t");           // Copies: above the maximum of 20
+    ASSERT_TRUE(p.wait_row(0, "Value must be at most 20")) << p.screen();
+    ASSERT_TRUE(p.wait_idle());
+    p.type("12\t\t\t\t");     // Copies; Pages, Weight, Rate kept
+    p.type("00ff00\t");       // Colour
+    p.type("h\t");            // Priority: HIGH
+    p.type("s\t");            // Quality: STANDARD
+    p.type("r");              // Document: report
+    ASSERT_TRUE(p.wait_text("[report]")) << p.screen();
+    EXPECT_EQ(p.screen().find("1234"), std::string::npos) << "the hidden field showed its text";
+    p.type("\r");
+    EXPECT_TRUE(p.wait_text("Document: ")) << p.screen();
+    ASSERT_EQ(p.wait_exit(), 0) << p.screen();
+    const char *lines[] = {
+        "Name: Bob", "PIN: 4 characters", "Copies: 12", "Pages: 10", "Weight: 2.50",
+        "Rate: 0.2500", "Colour: 00FF00", "Priority: High", "Quality: STANDARD",
+        "Document: report.txt",
+    };
+    for (const char *l : lines)
+        EXPECT_NE(p.screen().find(l), std::string::npos) << l << "\n" << p.screen();
+}
+
+// A working directory whose .txt files the Document field lists.
+std::string make_docs(const Scratch &s)
+{
+    sh("mkdir " + q(s / "docs"));
+    touch(s / "docs/report.txt", "r\n");
+    touch(s / "docs/notes.txt", "n\n");
+    touch(s / "docs/other.ps", "o\n");
+    return s / "docs";
+}
+
 }  // namespace
 
 // DESTDIR staging puts every file below the staging root at the prefix, and
@@ -200,13 +248,15 @@ TEST(Install, UnwritablePrefixFails)
     }
 }
 
-// The example program, built with its Makefile against the installed
-// library through pkg-config, shows its form, refuses a value out of range,
-// and prints what was accepted.
+
+// The example programs, C++ and C, built with their Makefile against the
+// installed library through pkg-config (nothing but its flags: the C link
+// gets every library it needs from it), fill in the same form.
 TEST(Example, BuildsAgainstInstalledLibraryAndRuns)
 {
     NEED("pkg-config");
     NEED("make");
+    NEED("cc");
     Scratch s;
     rig::Result r = sh(install_cmd(s / "prefix"));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -214,45 +264,15 @@ TEST(Example, BuildsAgainstInstalledLibraryAndRuns)
     if (VORN_SANITIZED)   // the installed library is instrumented too
         flags += " -fsanitize=address,undefined";
     rig::Result b = sh("make --no-print-directory -C " + q(rig::source_dir() + "/examples") +
-                           " BUILDDIR=" + q(s.path()) + " CXX=" + q(VORN_CXX) +
-                           " CXXFLAGS=" + q(flags) + " LDFLAGS=" + q(VORN_SANITIZED ? "-fsanitize=address,undefined" : ""),
+                           " BUILDDIR=" + q(s.path()) + " CXX=" + q(VORN_CXX) + " CC=cc" +
+                           " CXXFLAGS=" + q(flags) + " CFLAGS=" + q(flags + " -pedantic-errors") +
+                           " LDFLAGS=" + q(VORN_SANITIZED ? "-fsanitize=address,undefined" : ""),
                        {{"PKG_CONFIG_PATH", s / "prefix/" + LIB + "/pkgconfig"}});
     ASSERT_EQ(b.status, 0) << b.out << b.err;
 
-    // The Document field lists the .txt files of the working directory.
-    sh("mkdir " + q(s / "docs"));
-    touch(s / "docs/report.txt", "r\n");
-    touch(s / "docs/notes.txt", "n\n");
-    touch(s / "docs/other.ps", "o\n");
-
-    rig::Options o;
-    o.argv = {s / "example"};
-    o.term = "xterm";
-    o.cwd = s / "docs";
-    rig::Pty p(o);
-    ASSERT_TRUE(p.wait_text("Forms library example")) << p.screen();
-    ASSERT_TRUE(p.wait_text("Version 1.0, build   7")) << p.screen();
-    ASSERT_TRUE(p.wait_idle());
-    p.type("Bob\t");          // Name, over the preset Ann
-    p.type("1234\t");         // PIN, hidden
-    p.type("25\t");           // Copies: above the maximum of 20
-    ASSERT_TRUE(p.wait_row(0, "Value must be at most 20")) << p.screen();
-    ASSERT_TRUE(p.wait_idle());
-    p.type("12\t\t\t\t");     // Copies; Pages, Weight, Rate kept
-    p.type("00ff00\t");       // Colour
-    p.type("h\t");            // Priority: HIGH
-    p.type("s\t");            // Quality: STANDARD
-    p.type("r");              // Document: report
-    ASSERT_TRUE(p.wait_text("[report]")) << p.screen();
-    EXPECT_EQ(p.screen().find("1234"), std::string::npos) << "the hidden field showed its text";
-    p.type("\r");
-    EXPECT_TRUE(p.wait_text("Document: ")) << p.screen();
-    ASSERT_EQ(p.wait_exit(), 0) << p.screen();
-    const char *lines[] = {
-        "Name: Bob", "PIN: 4 characters", "Copies: 12", "Pages: 10", "Weight: 2.50",
-        "Rate: 0.2500", "Colour: 00FF00", "Priority: High", "Quality: STANDARD",
-        "Document: report.txt",
-    };
-    for (const char *l : lines)
-        EXPECT_NE(p.screen().find(l), std::string::npos) << l << "\n" << p.screen();
+    std::string docs = make_docs(s);
+    for (const char *program : {"example", "example-c"}) {
+        SCOPED_TRACE(program);
+        drive_example_form(s / program, docs);
+    }
 }
