@@ -315,3 +315,58 @@ TEST_F(Package, ManualPagesFoundByName)
         }
     }
 }
+
+// The examples as the package ships them, built against the staging root
+// two ways: with their Makefile through pkg-config (the root as the
+// system root of the .pc file's paths), and as a CMake project through
+// find_package (the root's /usr as the prefix to search). Each of the four
+// programs shows its form and prints what was accepted.
+TEST_F(Package, ExamplesBuildFromStagedRootAndRun)
+{
+    Scratch s;
+    std::string root = unpack(s);
+    const std::string shipped = root + "/usr/share/doc/libvornform-dev/examples";
+    for (const char *f : {"example.cpp", "example.c", "Makefile", "CMakeLists.txt"})
+        EXPECT_TRUE(exists(shipped + "/" + f)) << f;
+    ASSERT_EQ(sh("cp -R " + q(shipped) + " " + q(s / "src")).status, 0);
+    ASSERT_EQ(sh("mkdir " + q(s / "pc") + " " + q(s / "docs") + " && : > " + q(s / "docs/report.txt")).status, 0);
+
+    const std::map<std::string, std::string> pc_env{
+        {"PKG_CONFIG_LIBDIR", root + "/usr/lib/" + triplet + "/pkgconfig"}, {"PKG_CONFIG_SYSROOT_DIR", root}};
+    rig::Result flags = sh("pkg-config --cflags --libs vornform", pc_env);
+    ASSERT_EQ(flags.status, 0) << flags.err;
+    EXPECT_TRUE(contains(flags.out, "-I" + root + "/usr/include")) << flags.out;
+    rig::Result mk = sh("make --no-print-directory -C " + q(s / "src") + " BUILDDIR=" + q(s / "pc") + " CXX=" +
+                            q(VORN_CXX) + " CC=cc CXXFLAGS='-O1 -Wall -Wextra -Werror'" +
+                            " CFLAGS='-O1 -Wall -Wextra -Werror -pedantic-errors'",
+                        pc_env);
+    ASSERT_EQ(mk.status, 0) << mk.out << mk.err;
+
+    std::string cmake = q(VORN_CMAKE);
+    rig::Result conf = sh(cmake + " -S " + q(s / "src") + " -B " + q(s / "cm") + " -DCMAKE_PREFIX_PATH=" +
+                          q(root + "/usr") + " -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror");
+    ASSERT_EQ(conf.status, 0) << conf.out << conf.err;
+    // The package found is the staged one, not one installed in the system.
+    EXPECT_TRUE(contains(slurp(s / "cm/CMakeCache.txt"),
+                         "vornform_DIR:PATH=" + root + "/usr/lib/" + triplet + "/cmake/vornform\n"));
+    rig::Result build = sh(cmake + " --build " + q(s / "cm"));
+    ASSERT_EQ(build.status, 0) << build.out << build.err;
+
+    for (const std::string prog : {"pc/example", "pc/example-c", "cm/example", "cm/example-c"}) {
+        SCOPED_TRACE(prog);
+        rig::Options o;
+        o.argv = {s / prog};
+        o.term = "xterm";
+        o.cwd = s / "docs";
+        rig::Pty p(o);
+        ASSERT_TRUE(p.wait_text("Forms library example")) << p.screen();
+        ASSERT_TRUE(p.wait_text("Version 1.0, build   7")) << p.screen();
+        ASSERT_TRUE(p.wait_idle());
+        p.type("\t\t\x15" "7\t");   // Copies: 7
+        ASSERT_TRUE(p.wait_idle());
+        p.type("\r");
+        ASSERT_EQ(p.wait_exit(), 0) << p.screen();
+        for (const char *l : {"Name: Ann", "Copies: 7", "Pages: 10", "Priority: Normal"})
+            EXPECT_TRUE(contains(p.screen(), l)) << l << "\n" << p.screen();
+    }
+}
