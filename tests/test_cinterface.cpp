@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -178,6 +180,45 @@ TEST(PublicHeader, DefinesOnlyPrefixedMacros)
         }
         EXPECT_EQ(stray, "") << "macros outside the FORM_ prefix";
     }
+}
+
+// Every function the header declares is a name of vornform(3), so it has a
+// link page (`man putforma` works) and is described there.
+TEST(PublicHeader, EveryFunctionNamedInManualPage)
+{
+    std::ifstream h(rig::source_dir() + "/form/form.h");
+    ASSERT_TRUE(h) << "no form/form.h";
+    const std::regex decl(R"(^(extern "C" )?[A-Za-z_][A-Za-z0-9_ ]*[ *]([A-Za-z_][A-Za-z0-9_]*)\()");
+    std::set<std::string> functions;
+    std::string line;
+    while (std::getline(h, line)) {
+        std::smatch m;
+        if (line.rfind("#", 0) != 0 && std::regex_search(line, m, decl))
+            functions.insert(m[2]);
+    }
+    EXPECT_TRUE(functions.count("putform") && functions.count("initform")) << "the declarations were not found";
+
+    std::ifstream page(rig::source_dir() + "/man/vornform.3");
+    std::stringstream text;
+    text << page.rdbuf();
+    std::string man = text.str();
+    size_t a = man.find("\n.SH NAME\n"), b = man.find("\\-", a);
+    ASSERT_NE(a, std::string::npos);
+    std::set<std::string> names;
+    std::string name;
+    for (char c : man.substr(a + 10, b - a - 10) + ",") {
+        if (c == ',') {
+            names.insert(name);
+            name.clear();
+        } else if (c != ' ' && c != '\n') {
+            name += c;
+        }
+    }
+    for (const auto &f : functions)
+        EXPECT_TRUE(names.count(f)) << f << " is not in the NAME section of vornform(3)";
+    for (const auto &f : functions)
+        EXPECT_TRUE(man.find(f + "(") != std::string::npos || man.find(".BR " + f + " ()") != std::string::npos)
+            << f << " is not described in vornform(3)";
 }
 
 // Each C macro takes its own type only; FORM_CHARS takes an array, never a
