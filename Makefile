@@ -7,10 +7,16 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_BUILD = cmake --build $(1) -j $(JOBS) $(2) -- --no-print-directory
 
-BUILD_PKGS = g++ cmake make pkg-config libncurses-dev ncurses-bin ncurses-term
-TEST_PKGS  = $(BUILD_PKGS) libgtest-dev googletest libvterm-dev strace \
-             hylafax-client hylafax-server
+# What building vorn needs; what `make run` installs (and, without a sendfax
+# of the user's own, hylafax-client and hylafax-server for the private fax
+# queue: tools/run.sh); what only the tests need on top.
+BUILD_PKGS = g++ cmake make libncurses-dev ncurses-term
 RUN_PKGS   = $(BUILD_PKGS)
+TEST_PKGS  = $(BUILD_PKGS) pkg-config libgtest-dev libvterm-dev strace \
+             hylafax-client hylafax-server ghostscript
+# deps.sh notes there what the system's fax services were before it
+# installed hylafax-server (a test checks that the install changed nothing).
+DEPS_RECORD = --record $(BUILD)/deps.record --record $(ASAN_BUILD)/deps.record
 # Steps that mk/*.mk add to the end of `make test`.
 TEST_AFTER =
 
@@ -24,7 +30,7 @@ deps-build:
 	@sh tools/deps.sh $(BUILD_PKGS)
 
 deps-test:
-	@sh tools/deps.sh $(TEST_PKGS)
+	@sh tools/deps.sh $(DEPS_RECORD) $(TEST_PKGS)
 
 deps-run:
 	@sh tools/deps.sh $(RUN_PKGS)
@@ -33,10 +39,12 @@ build: deps-build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	$(call CMAKE_BUILD,$(BUILD))
 
+# The tests are built only by `make test`; a build dir that `make test` set
+# up keeps them configured (that costs nothing here: only vorn is built).
 run: deps-run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	$(call CMAKE_BUILD,$(BUILD),--target vorn)
-	@sh tools/run.sh $(BUILD)/vorn
+	@sh tools/run.sh $(BUILD)
 
 # What `make test` runs, in this order:
 #   deps-test    the Debian packages of TEST_PKGS: the list above, plus what

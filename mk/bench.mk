@@ -4,7 +4,7 @@
 # cost, beside dialog --form on the same form. It reports; it never fails on
 # a figure. Not part of `make test`.
 BENCH_BUILD ?= build-bench
-BENCH_PKGS  = $(BUILD_PKGS) libvterm-dev valgrind strace dialog
+BENCH_PKGS  = $(BUILD_PKGS) pkg-config libvterm-dev valgrind strace dialog
 BENCH_ARGS  ?=
 
 .PHONY: bench deps-bench

@@ -1,25 +1,37 @@
 # SPDX-License-Identifier: MIT
-# The fax queue for the end-to-end tests of the entry program (test_app_e2e):
-# a CTest fixture starts faxq and hfaxd (127.0.0.1 only) before them and
-# stops the daemons it started, by their process ids, after them. Without
-# the packages, or as a user other than root, the start says so and the
-# tests report themselves skipped.
-set(FAXQ_STATE ${CMAKE_BINARY_DIR}/faxq-test)
-add_test(NAME faxq.start
-  COMMAND sh ${CMAKE_SOURCE_DIR}/tools/faxq.sh start ${FAXQ_STATE})
-set_tests_properties(faxq.start PROPERTIES FIXTURES_SETUP faxqueue TIMEOUT 60)
-add_test(NAME faxq.stop
-  COMMAND sh ${CMAKE_SOURCE_DIR}/tools/faxq.sh stop ${FAXQ_STATE})
-set_tests_properties(faxq.stop PROPERTIES FIXTURES_CLEANUP faxqueue TIMEOUT 60)
+# The tests' own fax queues (tests/rig/faxqueue.h, tools/faxqueue.sh) live
+# in the build tree's faxqueue/ directory, one a test program run, each
+# stopped by the program that started it. A run that was killed leaves its
+# daemons and spool there: the next start removes them, and so does this
+# sweep after every test, so that `make test` leaves no daemon running.
+set(FAXQUEUE_ROOT ${CMAKE_BINARY_DIR}/faxqueue)
+add_test(NAME faxqueue.sweep
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tools/faxqueue.sh sweep ${FAXQUEUE_ROOT})
+set_tests_properties(faxqueue.sweep PROPERTIES FIXTURES_CLEANUP faxqueue TIMEOUT 120)
 
-if(TARGET test_app_e2e)
-  target_compile_definitions(test_app_e2e PRIVATE FAXQ_STATE="${FAXQ_STATE}")
-  # The tests are discovered at build time, so the fixture is attached by a
-  # script that CTest runs after the discovery's own.
-  set(E2E_FIXTURE_SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/test_app_e2e_fixture.cmake)
-  file(WRITE ${E2E_FIXTURE_SCRIPT}
-    "if(test_app_e2e_TESTS)\n"
-    "  set_tests_properties(\${test_app_e2e_TESTS} PROPERTIES FIXTURES_REQUIRED faxqueue)\n"
+# The sweep runs after the tests of every program that uses a queue (the
+# sources that include rig/faxqueue.h; read again when one changes). The
+# tests are discovered at build time, so the fixture is attached by a script
+# that CTest runs after the discovery's own.
+set(FAXQUEUE_FIXTURE_SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/faxqueue_fixture.cmake)
+set(script "")
+foreach(src ${TEST_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+  file(STRINGS ${src} uses REGEX "#include \"rig/faxqueue.h\"")
+  if(NOT uses)
+    continue()
+  endif()
+  string(APPEND script
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED faxqueue)\n"
     "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${E2E_FIXTURE_SCRIPT})
+endforeach()
+file(WRITE ${FAXQUEUE_FIXTURE_SCRIPT} "${script}")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${FAXQUEUE_FIXTURE_SCRIPT})
+
+# What tools/deps.sh found before it installed hylafax-server (the test
+# that the install left the system's fax services alone reads it).
+if(TARGET test_app_e2e)
+  target_compile_definitions(test_app_e2e PRIVATE DEPS_RECORD="${CMAKE_BINARY_DIR}/deps.record")
 endif()

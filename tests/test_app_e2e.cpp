@@ -1,101 +1,74 @@
 // SPDX-License-Identifier: MIT
 // The entry program end to end with its real peers: the real tr, and the
-// real sendfax of hylafax-client submitting to a fax queue on 127.0.0.1
-// (started for these tests by the CTest fixture in e2e.cmake). The form is
-// filled in on a pseudo-terminal; the queued job's file in the queue's
-// sendq then shows what the queue made of it: number, receiver, company,
-// regarding, job tag, time to send, notification, cover page or none, and
-// the document's text, which must arrive without its Ctrl-D bytes.
+// real sendfax of hylafax-client submitting to the tests' own fax queue
+// (rig/faxqueue.h: faxq and hfaxd on a spool under the build tree, on
+// 127.0.0.1 and a port of their own). The form is filled in on a
+// pseudo-terminal; the queued job's file in that spool then shows what the
+// queue made of it: number, receiver, company, regarding, job tag, time to
+// send, notification, cover page or none, and the document's text, which
+// must arrive without its Ctrl-D bytes. Nothing may land in another queue:
+// not in one on the default port, not in the system spool.
 #include "test_app_form.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <regex>
+
+#include "rig/faxqueue.h"
 
 using namespace app_test;
 
 namespace {
 
-#ifndef FAXQ_STATE
-#define FAXQ_STATE ""
-#endif
+const std::string system_spool = "/var/spool/hylafax";
 
-const std::string spool = "/var/spool/hylafax";
-
-std::string run_cmd(const std::string &cmd)
+// Job files in `spool` that carry `tag` (every test tags its job with a
+// name of its own): a job that went to the wrong queue.
+std::vector<std::string> jobs_tagged(const std::string &spool, const std::string &tag)
 {
-    std::string out;
-    if (FILE *f = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        pclose(f);
+    std::vector<std::string> found;
+    for (const char *d : {"sendq", "doneq"}) {
+        std::error_code ec;
+        for (fs::directory_iterator it(spool + "/" + d, ec), end; !ec && it != end; it.increment(ec))
+            if (read_file(it->path().string()).find("jobtag:" + tag + "\n") != std::string::npos)
+                found.push_back(it->path().string());
     }
-    return out;
+    return found;
 }
 
-// Why these tests cannot run here, or "" when they can.
-std::string missing_queue()
+// "" when the tests' queue may take jobs here; otherwise why not.
+std::string missing_tools()
 {
-    for (const char *p : {"/usr/bin/sendfax", "/usr/bin/faxstat", "/usr/bin/faxrm", "/usr/bin/tr"})
+    for (const char *p : {"/usr/bin/sendfax", "/usr/bin/faxstat", "/usr/bin/tr"})
         if (access(p, X_OK) != 0)
-            return std::string(p) + " is not installed (Debian: hylafax-client hylafax-server)";
-    if (access((spool + "/sendq").c_str(), R_OK | X_OK) != 0)
-        return "the queue's sendq cannot be read here (hylafax-server missing, or not root)";
-    if (run_cmd("FAXSERVER=127.0.0.1 timeout 10 faxstat -s </dev/null 2>&1").find("Running") ==
-        std::string::npos)
-        return std::string("no fax queue answers on 127.0.0.1 (ctest's fixture faxq.start "
-                           "starts one as root; state in ") + FAXQ_STATE + ")";
+            return std::string(p) + " is not installed (Debian: hylafax-client)";
     return "";
 }
 
-// The job file: each line "key:value"; postscript lines kept in order.
-struct Job {
-    std::map<std::string, std::string> v;
-    std::vector<std::string> postscript;
-};
-
-Job read_job(const std::string &id)
-{
-    Job j;
-    std::istringstream in(read_file(spool + "/sendq/q" + id));
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t c = line.find(':');
-        if (c == std::string::npos)
-            continue;
-        std::string k = line.substr(0, c), val = line.substr(c + 1);
-        if (k == "postscript")
-            j.postscript.push_back(val);
-        else if (!j.v.count(k))
-            j.v[k] = val;
-    }
-    return j;
-}
-
-// "0::docq/doc12.ps.7" -> the file under the spool.
-std::string doc_path(const std::string &ps)
-{
-    size_t c = ps.rfind(':');
-    return spool + "/" + ps.substr(c + 1);
-}
+#define REQUIRE_QUEUE(q)                                    \
+    do {                                                    \
+        if (std::string why = missing_tools(); !why.empty()) \
+            GTEST_SKIP() << why;                            \
+        FAXQUEUE_REQUIRE(q);                                \
+    } while (0)
 
 struct Submitted {
     int status = -1;
     std::string screen, job;
 };
 
-// Fills the form and accepts it; the job id comes from sendfax's report.
-Submitted submit(const WorkDir &w, const Form &f)
+// Fills the form and accepts it, vorn's environment being the client's of
+// the tests' queue plus `env`; the job id comes from sendfax's report.
+Submitted submit(const WorkDir &w, const Form &f, const std::map<std::string, std::string> &env)
 {
     Submitted s;
     rig::Options o;
     o.argv = {"vorn"};
     o.term = "xterm";
     o.cwd = w.path.string();
-    o.env["FAXSERVER"] = "127.0.0.1";
+    o.env = env;
     rig::Pty p(o);
     if (!p.wait_text("Transmit Telefax") || !p.wait_idle()) {
         s.screen = p.screen();
@@ -113,42 +86,53 @@ Submitted submit(const WorkDir &w, const Form &f)
     return s;
 }
 
-// Removes the job from the queue when the test is done with it.
-struct Dequeue {
-    std::string job;
-    ~Dequeue()
+Submitted submit(const WorkDir &w, const Form &f) { return submit(w, f, faxqueue::shared().client_env()); }
+
+// The system spool, where it exists, holds no job of this test's.
+struct SystemSpoolUntouched {
+    std::string tag;
+    ~SystemSpoolUntouched()
     {
-        if (!job.empty())
-            run_cmd("FAXSERVER=127.0.0.1 timeout 10 faxrm " + job + " </dev/null >/dev/null 2>&1");
+        if (!tag.empty()) {
+            EXPECT_EQ(jobs_tagged(system_spool, tag), std::vector<std::string>{});
+        }
     }
 };
 
 const std::string doc_text = "page one\x04\nline two\x04\x04 end\n\x04";
 
+// A document name no other test run uses; it is also the job's tag.
+std::string unique_name(const std::string &what)
+{
+    return "e2e-" + std::to_string(getpid()) + "-" + what + ".txt";
+}
+
 TEST(EndToEnd, CoverPageJobReachesTheQueue)
 {
-    if (std::string why = missing_queue(); !why.empty())
-        GTEST_SKIP() << why;
+    const faxqueue::Queue &q = faxqueue::shared();
+    REQUIRE_QUEUE(q);
     WorkDir w;
-    std::string name = "e2e-" + std::to_string(getpid()) + "-cover.txt";
+    std::string name = unique_name("cover");
+    SystemSpoolUntouched untouched{name};
     write_file(w / name, doc_text);
     Form f{"5551234", name, "Jane Doe", "Acme $Co", "Q3 `report` & more", "23:59", true,
            {"first", "", "third", ""}};
     time_t before = time(nullptr);
     Submitted s = submit(w, f);
-    Dequeue dq{s.job};
     ASSERT_EQ(s.status, 0) << s.screen;
     ASSERT_FALSE(s.job.empty()) << s.screen;
 
-    Job j = read_job(s.job);
-    EXPECT_EQ(j.v["number"], "5551234");
-    EXPECT_EQ(j.v["receiver"], "Jane Doe");
-    EXPECT_EQ(j.v["company"], "Acme $Co");
-    EXPECT_EQ(j.v["regarding"], "Q3 `report` & more");
-    EXPECT_EQ(j.v["jobtag"], name);
-    EXPECT_EQ(j.v["notify"], "when done+requeued");
+    std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
+    ASSERT_TRUE(j) << "no job in " << q.spool << "/sendq";
+    EXPECT_EQ(std::to_string(j->id), s.job);
+    EXPECT_EQ(j->get("number"), "5551234");
+    EXPECT_EQ(j->get("receiver"), "Jane Doe");
+    EXPECT_EQ(j->get("company"), "Acme $Co");
+    EXPECT_EQ(j->get("regarding"), "Q3 `report` & more");
+    EXPECT_EQ(j->get("jobtag"), name);
+    EXPECT_EQ(j->get("notify"), "when done+requeued");
     // The next 23:59 local time.
-    time_t tts = std::stol(j.v["tts"].empty() ? "0" : j.v["tts"]);
+    time_t tts = std::stol(j->get("tts").empty() ? "0" : j->get("tts"));
     struct tm lt;
     localtime_r(&tts, &lt);
     EXPECT_EQ(lt.tm_hour, 23);
@@ -156,12 +140,12 @@ TEST(EndToEnd, CoverPageJobReachesTheQueue)
     EXPECT_GE(tts, before - 60);
     EXPECT_LE(tts, before + 24 * 3600 + 60);
 
-    ASSERT_EQ(j.postscript.size(), 2u) << "a cover page and the document";
-    std::string cover = read_file(doc_path(j.postscript[0]));
-    EXPECT_NE(j.postscript[0].find(".cover"), std::string::npos) << j.postscript[0];
+    ASSERT_EQ(j->documents.size(), 2u) << "a cover page and the document";
+    EXPECT_NE(j->documents[0].path.find(".cover"), std::string::npos) << j->documents[0].path;
+    std::string cover = faxqueue::read(j->documents[0].path);
     EXPECT_NE(cover.find("/to (Jane Doe) def"), std::string::npos);
     EXPECT_NE(cover.find("/comments (first third) def"), std::string::npos);
-    std::string doc = read_file(doc_path(j.postscript[1]));
+    std::string doc = faxqueue::read(j->documents[1].path);
     EXPECT_NE(doc.find("(page one)"), std::string::npos);
     EXPECT_NE(doc.find("(line two end)"), std::string::npos);
     EXPECT_EQ(doc.find('\x04'), std::string::npos);
@@ -169,59 +153,320 @@ TEST(EndToEnd, CoverPageJobReachesTheQueue)
 
 TEST(EndToEnd, JobWithoutCoverPage)
 {
-    if (std::string why = missing_queue(); !why.empty())
-        GTEST_SKIP() << why;
+    const faxqueue::Queue &q = faxqueue::shared();
+    REQUIRE_QUEUE(q);
     WorkDir w;
-    std::string name = "e2e-" + std::to_string(getpid()) + "-plain.txt";
+    std::string name = unique_name("plain");
+    SystemSpoolUntouched untouched{name};
     write_file(w / name, doc_text);
     Form f{"5550123", name};
     time_t before = time(nullptr);
     Submitted s = submit(w, f);
-    Dequeue dq{s.job};
     ASSERT_EQ(s.status, 0) << s.screen;
     ASSERT_FALSE(s.job.empty()) << s.screen;
 
-    Job j = read_job(s.job);
-    EXPECT_EQ(j.v["number"], "5550123");
-    EXPECT_EQ(j.v["jobtag"], name);
-    EXPECT_EQ(j.v["notify"], "when done");
-    EXPECT_EQ(j.v["receiver"], "");
+    std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
+    ASSERT_TRUE(j) << "no job in " << q.spool << "/sendq";
+    EXPECT_EQ(std::to_string(j->id), s.job);
+    EXPECT_EQ(j->get("number"), "5550123");
+    EXPECT_EQ(j->get("jobtag"), name);
+    EXPECT_EQ(j->get("notify"), "when done");
+    EXPECT_EQ(j->get("receiver"), "");
     // Sent as soon as possible: no time given.
-    time_t tts = std::stol(j.v["tts"].empty() ? "0" : j.v["tts"]);
+    time_t tts = std::stol(j->get("tts").empty() ? "0" : j->get("tts"));
     EXPECT_TRUE(tts == 0 || (tts >= before - 60 && tts <= time(nullptr) + 60)) << tts;
-    ASSERT_EQ(j.postscript.size(), 1u) << "the document only";
-    EXPECT_EQ(j.postscript[0].find(".cover"), std::string::npos);
-    std::string doc = read_file(doc_path(j.postscript[0]));
+    ASSERT_EQ(j->documents.size(), 1u) << "the document only";
+    EXPECT_EQ(j->documents[0].path.find(".cover"), std::string::npos);
+    std::string doc = faxqueue::read(j->documents[0].path);
     EXPECT_NE(doc.find("(page one)"), std::string::npos);
     EXPECT_NE(doc.find("(line two end)"), std::string::npos);
     EXPECT_EQ(doc.find('\x04'), std::string::npos);
 }
 
-// The queue's protocol takes no double quote in the Subject: sendfax
-// fails, and the program says so.
-TEST(EndToEnd, SendfaxRefusalIsReported)
+// Refused submissions: nothing is queued, and no document is left in docq.
+struct Refused {
+    const char *name;
+    Form form;              // "@DOC@" in the file field: the document written for the test
+    const char *message;    // what the screen ends with
+};
+
+void PrintTo(const Refused &r, std::ostream *os) { *os << r.name; }
+
+class Refusal : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(Refusal, NothingIsQueued)
 {
-    if (std::string why = missing_queue(); !why.empty())
-        GTEST_SKIP() << why;
+    const faxqueue::Queue &q = faxqueue::shared();
+    REQUIRE_QUEUE(q);
     WorkDir w;
-    write_file(w / "doc.txt", doc_text);
-    Submitted s = submit(w, Form{"5550123", "doc.txt", "", "", "Q3 \"report\""});
-    Dequeue dq{s.job};
+    Form f = GetParam().form;
+    if (f.file == "@DOC@") {
+        f.file = unique_name(GetParam().name);
+        write_file(w / f.file, doc_text);
+    }
+    SystemSpoolUntouched untouched{f.file};
+    Submitted s = submit(w, f);
     EXPECT_EQ(s.status, 255) << s.screen;
-    EXPECT_EQ(s.screen.rfind("fax not sent."), s.screen.find_last_not_of('\n') - 12) << s.screen;
+    std::string screen = s.screen.substr(0, s.screen.find_last_not_of('\n') + 1);
+    EXPECT_EQ(screen.substr(screen.rfind('\n') + 1), GetParam().message) << s.screen;
     EXPECT_TRUE(s.job.empty()) << s.screen;
+    EXPECT_EQ(faxqueue::job_ids(q), std::vector<int>{});
+    EXPECT_EQ(faxqueue::docq(q), std::vector<std::string>{});
 }
 
-TEST(EndToEnd, MissingDocumentQueuesNothing)
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, Refusal,
+    ::testing::Values(
+        // The queue's protocol takes no double quote in the Subject:
+        // sendfax fails, and the program says so.
+        Refused{"QuoteInSubject", Form{"5550123", "@DOC@", "", "", "Q3 \"report\""}, "fax not sent."},
+        Refused{"MissingDocument", Form{"5550123", "no-such-document.txt"}, "fax not sent."}),
+    [](const ::testing::TestParamInfo<Refused> &i) { return std::string(i.param.name); });
+
+// vorn's client finds the tests' queue however it is pointed there: by the
+// HOME whose .hylarc names the queue (with no FAXSERVER, and with one that
+// points elsewhere), or by FAXSERVER through a HOME that leaves the server
+// to it. Meanwhile an unrelated queue runs on the default port 4559 (a
+// second private queue is started there unless something holds it
+// already): it must get nothing.
+struct Route {
+    const char *name;
+    bool open_home;          // HOME with Host "" (FAXSERVER decides)
+    const char *faxserver;   // nullptr: unset; "@Q@": the tests' queue
+};
+
+void PrintTo(const Route &r, std::ostream *os) { *os << r.name; }
+
+class Routing : public ::testing::TestWithParam<Route> {};
+
+TEST_P(Routing, JobReachesTheTestsQueueOnly)
 {
-    if (std::string why = missing_queue(); !why.empty())
-        GTEST_SKIP() << why;
+    const faxqueue::Queue &q = faxqueue::shared();
+    REQUIRE_QUEUE(q);
+    faxqueue::Own other("default-port", 4559);
+    if (!other.queue().running()) {
+        ASSERT_NE(other.queue().why.find("in use"), std::string::npos) << other.queue().why;
+    }
     WorkDir w;
-    Submitted s = submit(w, Form{"5550123", "no-such-document.txt"});
-    Dequeue dq{s.job};
-    EXPECT_EQ(s.status, 255) << s.screen;
-    EXPECT_NE(s.screen.find("fax not sent."), std::string::npos) << s.screen;
-    EXPECT_TRUE(s.job.empty()) << s.screen;
+    std::string name = unique_name(GetParam().name);
+    SystemSpoolUntouched untouched{name};
+    write_file(w / name, doc_text);
+    std::map<std::string, std::string> env{{"HOME", GetParam().open_home ? q.open_home : q.home}};
+    if (GetParam().faxserver)
+        env["FAXSERVER"] = std::string(GetParam().faxserver) == "@Q@" ? q.server : GetParam().faxserver;
+    Submitted s = submit(w, Form{"5550123", name}, env);
+    ASSERT_EQ(s.status, 0) << s.screen;
+    std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
+    ASSERT_TRUE(j) << "no job in " << q.spool << "/sendq\n" << s.screen;
+    EXPECT_EQ(j->get("jobtag"), name);
+    if (other.queue().running()) {
+        EXPECT_EQ(faxqueue::job_ids(other.queue()), std::vector<int>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, Routing,
+    ::testing::Values(Route{"PinnedHome", false, nullptr},
+                      Route{"PinnedHomeBeatsFaxserver", false, "127.0.0.1:4559"},
+                      Route{"Faxserver", true, "@Q@"}),
+    [](const ::testing::TestParamInfo<Route> &i) { return std::string(i.param.name); });
+
+// The queue's own promises: its spool is under the build tree and not the
+// system's, it listens on 127.0.0.1 only, and a run starts from an empty
+// queue even where a killed run left jobs and daemons behind.
+TEST(FaxQueue, PrivateSpoolOnLoopback)
+{
+    const faxqueue::Queue &q = faxqueue::shared();
+    REQUIRE_QUEUE(q);
+    EXPECT_EQ(q.spool.rfind(rig::bin_dir() + "/", 0), 0u) << q.spool;
+    EXPECT_NE(fs::weakly_canonical(q.spool), fs::path(system_spool));
+    EXPECT_NE(q.port, 4559);
+    EXPECT_EQ(q.server, "127.0.0.1:" + std::to_string(q.port));
+    // Listening sockets on the port: local address 127.0.0.1 (0100007F) only.
+    char hex[8];
+    snprintf(hex, sizeof hex, "%04X", q.port);
+    std::istringstream tcp(read_file("/proc/net/tcp") + read_file("/proc/net/tcp6"));
+    std::string line;
+    int listening = 0;
+    while (std::getline(tcp, line)) {
+        std::istringstream f(line);
+        std::string sl, local, remote, st;
+        f >> sl >> local >> remote >> st;
+        if (st == "0A" && local.size() > 5 && local.substr(local.size() - 4) == hex) {
+            listening++;
+            EXPECT_EQ(local, std::string("0100007F:") + hex);
+        }
+    }
+    EXPECT_EQ(listening, 1);
+    // The configuration can never dial.
+    std::string config = read_file(q.spool + "/etc/config");
+    EXPECT_NE(config.find("ModemGroup:     \"any:^$\""), std::string::npos) << config;
+    EXPECT_NE(config.find("SendFaxCmd:     /bin/false"), std::string::npos) << config;
+}
+
+// A daemon of the given process id is gone (ended, or a zombie no one
+// reaped yet).
+bool gone(const std::string &pid)
+{
+    std::string stat = read_file("/proc/" + pid + "/stat");
+    size_t p = stat.rfind(") ");
+    return stat.empty() || p == std::string::npos || stat[p + 2] == 'Z' || stat[p + 2] == 'X';
+}
+
+void kill_daemon(const std::string &pid)
+{
+    std::string comm = read_file("/proc/" + pid + "/comm");
+    if (!pid.empty() && !gone(pid) && (comm == "faxq\n" || comm == "hfaxd\n"))
+        kill(std::stoi(pid), SIGKILL);
+}
+
+std::vector<std::string> daemon_pids(const faxqueue::Queue &q)
+{
+    std::vector<std::string> pids;
+    for (const char *d : {"faxq", "hfaxd"}) {
+        std::string pid = read_file(q.dir + "/state/" + d + ".pid");
+        pids.push_back(pid.substr(0, pid.find('\n')));
+    }
+    return pids;
+}
+
+// What a killed run leaves (daemons running, a job queued) is gone when the
+// next run starts a queue in the same place, and CTest's sweep after the
+// tests removes a queue whose owner has ended.
+TEST(FaxQueue, KilledRunIsCleanedUp)
+{
+    if (std::string why = missing_tools(); !why.empty())
+        GTEST_SKIP() << why;
+    std::string dir = rig::bin_dir() + "/faxqueue/killed-" + std::to_string(getpid());
+    faxqueue::Queue first = faxqueue::start_in(dir);
+    FAXQUEUE_REQUIRE(first);
+    WorkDir w;
+    std::string name = unique_name("killed");
+    write_file(w / name, doc_text);
+    Submitted s = submit(w, Form{"5550123", name}, first.client_env());
+    ASSERT_EQ(s.status, 0) << s.screen;
+    ASSERT_EQ(faxqueue::job_ids(first), std::vector<int>{1});
+    std::vector<std::string> first_pids = daemon_pids(first);
+
+    faxqueue::Queue next = faxqueue::start_in(dir);
+    ASSERT_TRUE(next.running()) << next.why;
+    for (const std::string &pid : first_pids)
+        EXPECT_TRUE(gone(pid)) << "daemon " << pid << " of the killed run still runs";
+    EXPECT_EQ(faxqueue::job_ids(next), std::vector<int>{});
+    EXPECT_EQ(faxqueue::docq(next), std::vector<std::string>{});
+
+    // Its owner ended (a start time that is not pid 1's stands for a
+    // process id that has been reused since).
+    std::vector<std::string> next_pids = daemon_pids(next);
+    write_file(dir + "/owner", "1 0\n");
+    faxqueue::sweep();
+    for (const std::string &pid : next_pids)
+        EXPECT_TRUE(gone(pid)) << "daemon " << pid << " of an ended owner still runs";
+    EXPECT_FALSE(fs::exists(dir));
+    // Whatever the sweep left running (when it failed) is ended here.
+    for (const std::string &pid : first_pids)
+        kill_daemon(pid);
+    for (const std::string &pid : next_pids)
+        kill_daemon(pid);
+    faxqueue::stop(next);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// A port held by another program: a clear message, no daemon left behind.
+TEST(FaxQueue, BusyPortIsRefused)
+{
+    const faxqueue::Queue &q = faxqueue::shared();
+    REQUIRE_QUEUE(q);
+    std::string dir = rig::bin_dir() + "/faxqueue/busy-" + std::to_string(getpid());
+    faxqueue::Queue busy = faxqueue::start_in(dir, q.port);
+    EXPECT_FALSE(busy.running());
+    EXPECT_FALSE(busy.missing);
+    EXPECT_NE(busy.why.find("port " + std::to_string(q.port) + " is in use"), std::string::npos) << busy.why;
+    for (const char *d : {"faxq", "hfaxd"})
+        EXPECT_FALSE(fs::exists(dir + "/state/" + d + ".pid")) << d;
+    faxqueue::stop(busy);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+#ifndef DEPS_RECORD
+#define DEPS_RECORD ""
+#endif
+
+// The system's fax services as tools/deps.sh sees them: units enabled for a
+// target, the System V script started in a runlevel, and fax daemons on the
+// system spool (not started with a -q spool of their own).
+std::set<std::string> enabled_fax_services()
+{
+    std::set<std::string> on;
+    std::error_code ec;
+    for (fs::directory_iterator it("/etc/systemd/system", ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".wants")
+            continue;
+        for (const char *u : {"faxq.service", "hfaxd.service", "hylafax.service"})
+            if (fs::is_symlink(it->path() / u, ec) || fs::exists(it->path() / u, ec))
+                on.insert(u);
+    }
+    for (const char *rl : {"2", "3", "4", "5"})
+        for (fs::directory_iterator it(std::string("/etc/rc") + rl + ".d", ec), end; !ec && it != end;
+             it.increment(ec)) {
+            std::string n = it->path().filename().string();
+            if (n[0] == 'S' && n.size() > 7 && n.substr(n.size() - 7) == "hylafax")
+                on.insert("hylafax.init");
+        }
+    return on;
+}
+
+std::set<std::string> system_fax_daemons()
+{
+    std::set<std::string> pids;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        std::string pid = it->path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string comm = read_file("/proc/" + pid + "/comm");
+        if ((comm != "faxq\n" && comm != "hfaxd\n") || gone(pid))
+            continue;
+        std::vector<std::string> args = split_nul(read_file("/proc/" + pid + "/cmdline"));
+        if (std::find(args.begin(), args.end(), "-q") == args.end())
+            pids.insert(pid);
+    }
+    return pids;
+}
+
+std::set<std::string> words_after(const std::string &text, const std::string &key)
+{
+    std::set<std::string> w;
+    size_t p = text.find(key);
+    if (p == std::string::npos)
+        return w;
+    std::istringstream in(text.substr(p + key.size(), text.find('\n', p) - p - key.size()));
+    for (std::string x; in >> x;)
+        w.insert(x);
+    return w;
+}
+
+// Installing hylafax-server (which `make test` and `make run` do as root)
+// left no system fax service enabled or running that was not before.
+TEST(FaxQueue, InstallLeftTheSystemsFaxServicesAsTheyWere)
+{
+    std::string record = read_file(DEPS_RECORD);
+    if (record.empty())
+        GTEST_SKIP() << "hylafax-server was not installed by this tree's set-up (it was there before, "
+                        "or the tests were built by hand): no record " << DEPS_RECORD << " to compare with";
+    std::set<std::string> was_on = words_after(record, "enabled:"), ran = words_after(record, "running:");
+    for (const std::string &u : enabled_fax_services())
+        EXPECT_TRUE(was_on.count(u)) << u << " is enabled now and was not before the install";
+    for (const std::string &pid : system_fax_daemons())
+        EXPECT_TRUE(ran.count(pid)) << "the system's " << read_file("/proc/" + pid + "/comm") << " runs ("
+                                    << pid << ") and did not before the install";
+    if (access("/run/systemd/system", F_OK) == 0 && was_on.empty() && ran.empty())
+        for (const char *u : {"faxq", "hfaxd", "hylafax"}) {
+            std::string cmd = std::string("systemctl is-active --quiet ") + u + " 2>/dev/null";
+            EXPECT_NE(system(cmd.c_str()), 0) << u << " is active";
+        }
 }
 
 }  // namespace

@@ -1,0 +1,297 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# A fax queue of vorn's own, for the tests and `make run`: Debian's faxq and
+# hfaxd on a spool under DIR, hfaxd on 127.0.0.1 and a free port. It never
+# touches the system spool or a queue that was already running, and it
+# cannot dial: no modem is configured, every modem group matches no modem,
+# and the send commands are /bin/false.
+#
+#   faxqueue.sh start DIR [PORT]  stop what a previous run left in DIR, make
+#                                 DIR/spool an empty spool, start the daemons
+#                                 and wait (bounded) until the queue answers;
+#                                 prints 127.0.0.1:PORT. Without PORT a free
+#                                 one is picked, and picked again when another
+#                                 process takes it first.
+#   faxqueue.sh stop DIR          stop the daemons by the process ids kept in
+#                                 DIR/state; the spool is left to look at
+#   faxqueue.sh server DIR        127.0.0.1:PORT of the running queue
+#   faxqueue.sh sweep PARENT      stop and remove every queue PARENT/* whose
+#                                 owner (FAXQUEUE_OWNER at start) has ended
+#
+# DIR/spool    the spool: jobs in sendq/q<N>, documents in docq
+# DIR/home     a client HOME: its .hylarc pins the server, so sendfax, faxstat
+#              and faxrm run with HOME=DIR/home reach this queue and no other
+#              (Debian's hyla.conf names a Host, and a configured Host wins
+#              over FAXSERVER; this one's Host and Port win over hyla.conf)
+# DIR/state    process ids, port, the daemons' own output
+# DIR/owner    who started it: the process id and its start time
+#
+# Needs root: faxq insists on real uid root, hfaxd chroots into the spool;
+# both then run as the fax user (uucp), who must be able to reach DIR. The
+# daemons log to syslog only. Exit status 0 on success; 1 with a message on
+# standard error otherwise; 3 when the queue cannot run on this machine at
+# all (not root, packages missing), so callers can tell "cannot" from "broken".
+set -u
+faxuser=${FAXQUEUE_USER:-uucp}
+marker=made-by-vorn-faxqueue
+
+die() { echo "faxqueue: $*" >&2; exit 1; }
+cannot() { echo "faxqueue: $*" >&2; exit 3; }
+usage() { echo "usage: faxqueue.sh start DIR [PORT] | stop DIR | server DIR | sweep PARENT" >&2; exit 2; }
+# A tenth of a second where sleep takes fractions (it does on Debian).
+nap() { sleep 0.1 2>/dev/null || sleep 1; }
+
+# Whether pid $2 is alive (not a zombie), is called $1, and serves our spool:
+# a process id alone may have been reused since it was written down.
+ours() { # name pid
+    [ -n "$2" ] && [ -r "/proc/$2/stat" ] || return 1
+    [ "$(cat "/proc/$2/comm" 2>/dev/null)" = "$1" ] || return 1
+    st=$(sed 's/^.*) //' "/proc/$2/stat" 2>/dev/null | cut -d' ' -f1)
+    [ "$st" != Z ] && [ "$st" != X ] || return 1
+    tr '\0' '\n' <"/proc/$2/cmdline" 2>/dev/null | grep -qxF "$spool"
+}
+pid_of() { cat "$state/$1.pid" 2>/dev/null; }
+running() { ours faxq "$(pid_of faxq)" && ours hfaxd "$(pid_of hfaxd)"; }
+
+# Socket inodes listening on TCP port $1, any address, IPv4 or IPv6.
+listeners() {
+    hex=$(printf '%04X' "$1")
+    cat /proc/net/tcp /proc/net/tcp6 2>/dev/null |
+        awk -v p="$hex" '{ n = split($2, a, ":"); if (a[n] == p && $4 == "0A") print $10 }'
+}
+holds_port() { # pid port
+    for i in $(listeners "$2"); do
+        ls -l "/proc/$1/fd" 2>/dev/null | grep -qF "socket:[$i]" && return 0
+    done
+    return 1
+}
+# faxstat exits 0 even when it cannot connect: read what it says.
+answers() {
+    HOME=$home timeout 5 faxstat -h "127.0.0.1:$1" -s </dev/null 2>/dev/null | grep -q ': Running'
+}
+
+resolve() { # DIR
+    [ -n "$1" ] || usage
+    dir=$(cd "$1" 2>/dev/null && pwd -P) || die "no directory $1"
+    spool=$dir/spool
+    home=$dir/home
+    state=$dir/state
+}
+
+stop_pid() { # name pid
+    ours "$1" "$2" || return 0
+    kill "$2" 2>/dev/null
+    i=0
+    while ours "$1" "$2" && [ $i -lt 50 ]; do nap; i=$((i + 1)); done
+    ours "$1" "$2" && kill -KILL "$2" 2>/dev/null
+    i=0
+    while ours "$1" "$2" && [ $i -lt 50 ]; do nap; i=$((i + 1)); done
+    return 0
+}
+
+stop_hfaxd() {
+    hf=$(pid_of hfaxd)
+    # hfaxd serves each client in a child process: those go first.
+    if ours hfaxd "$hf"; then
+        for k in $(ps -e -o pid= -o ppid= -o comm= | awk -v p="$hf" '$2 == p && $3 == "hfaxd" { print $1 }'); do
+            stop_pid hfaxd "$k"
+        done
+    fi
+    stop_pid hfaxd "$hf"
+    rm -f "$state/hfaxd.pid"
+}
+
+stop() {
+    [ -d "$state" ] || return 0
+    stop_hfaxd
+    stop_pid faxq "$(pid_of faxq)"
+    rm -f "$state/faxq.pid" "$state/port"
+}
+
+make_spool() {
+    # Only a spool this script made is ever removed.
+    if [ -e "$spool" ]; then
+        [ -f "$spool/etc/$marker" ] || [ -z "$(ls -A "$spool")" ] ||
+            die "$spool exists and is not a spool of this script's; remove it yourself"
+        rm -rf "$spool" || die "cannot remove the old spool $spool"
+    fi
+    mkdir -p "$spool" || exit 1
+    for d in archive client dev docq doneq etc info log pollq recvq sendq status tmp; do
+        mkdir "$spool/$d" || exit 1
+    done
+    : >"$spool/etc/$marker"
+    # faxq only checks that this file exists.
+    echo "SPOOL='$spool'" >"$spool/etc/setup.cache"
+    cat >"$spool/etc/config" <<'EOF'
+# A queue that can never dial: no modem group matches a modem, and every
+# command that would send anything fails at once.
+ModemGroup:     "any:^$"
+SendFaxCmd:     /bin/false
+SendPageCmd:    /bin/false
+SendUUCPCmd:    /bin/false
+NotifyCmd:      /bin/true
+LogFacility:    daemon
+ServerTracing:  1
+EOF
+    # Clients on this machine only. hfaxd refuses this file unless it is
+    # mode 600 and the fax user's.
+    printf '127.0.0.1\nlocalhost\n' >"$spool/etc/hosts.hfaxd"
+    chmod 600 "$spool/etc/hosts.hfaxd"
+    chmod 644 "$spool/etc/config" "$spool/etc/setup.cache" "$spool/etc/$marker"
+    chmod 755 "$spool" "$spool"/*
+    chown "$faxuser:$faxuser" "$spool" "$spool/etc/hosts.hfaxd"
+    for d in archive client dev docq doneq info log pollq recvq sendq status tmp; do
+        chown "$faxuser:$faxuser" "$spool/$d"
+    done
+}
+
+write_home() { # port
+    mkdir -p "$home" || exit 1
+    printf 'Host: 127.0.0.1\nPort: %s\n' "$1" >"$home/.hylarc"
+}
+
+# Candidate ports: a range that depends on our process id, so that parallel
+# starts rarely try the same port first; a port that is taken anyway is
+# found out after hfaxd's start and the next one is tried.
+next_port() { # previous-or-empty
+    p=${1:-$((20000 + ($$ * 7919) % 20000))}
+    n=0
+    while :; do
+        p=$((p + 1))
+        [ $p -lt 40000 ] || p=20000
+        [ -n "$(listeners "$p")" ] || { echo "$p"; return 0; }
+        n=$((n + 1))
+        [ $n -lt 500 ] || return 1
+    done
+}
+
+start_faxq() {
+    rm -f "$spool/FIFO"
+    /usr/sbin/faxq -D -q "$spool" </dev/null >"$state/faxq.out" 2>&1 &
+    echo $! >"$state/faxq.pid"
+    i=0
+    while [ ! -p "$spool/FIFO" ]; do
+        ours faxq "$(pid_of faxq)" || die "faxq ended at start: $(tr '\n' ' ' <"$state/faxq.out")"
+        [ $i -lt 100 ] || { stop; die "faxq made no FIFO in $spool within 10 s"; }
+        nap
+        i=$((i + 1))
+    done
+}
+
+# Start hfaxd on port $1; 0 once the queue answers there, 1 when another
+# process holds the port (hfaxd then keeps retrying: stopped again), exit
+# when hfaxd does not answer at all.
+start_hfaxd() { # port
+    # -l before -i: an -i without an -l in front of it listens on every address.
+    /usr/sbin/hfaxd -d -q "$spool" -l 127.0.0.1 -i "$1" </dev/null >"$state/hfaxd.out" 2>&1 &
+    echo $! >"$state/hfaxd.pid"
+    i=0
+    while [ $i -lt 100 ]; do
+        hf=$(pid_of hfaxd)
+        ours hfaxd "$hf" || { stop; die "hfaxd ended at start: $(tr '\n' ' ' <"$state/hfaxd.out")"; }
+        if holds_port "$hf" "$1"; then
+            j=0
+            while [ $j -lt 50 ]; do
+                answers "$1" && return 0
+                running || break
+                nap
+                j=$((j + 1))
+            done
+            stop
+            die "the queue on 127.0.0.1:$1 does not answer (faxq or hfaxd hangs; they log to syslog)"
+        fi
+        if [ -n "$(listeners "$1")" ] && [ $i -ge 5 ]; then
+            stop_hfaxd
+            return 1
+        fi
+        nap
+        i=$((i + 1))
+    done
+    stop
+    die "hfaxd did not listen on 127.0.0.1:$1 within 10 s"
+}
+
+start() { # DIR [PORT]
+    port=${2:-}
+    case $port in *[!0-9]*) usage ;; esac
+    [ "$(id -u)" = 0 ] || cannot "needs root (faxq insists on real uid root); no private queue"
+    for p in /usr/sbin/faxq /usr/sbin/hfaxd; do
+        [ -x "$p" ] || cannot "$p is not installed (Debian: hylafax-server); no private queue"
+    done
+    command -v faxstat >/dev/null 2>&1 || cannot "faxstat is not installed (Debian: hylafax-client); no private queue"
+    id -u "$faxuser" >/dev/null 2>&1 || cannot "there is no fax user $faxuser; no private queue"
+    mkdir -p -- "$1" || exit 1
+    resolve "$1"
+    [ "$spool" != /var/spool/hylafax ] || die "refusing the system spool"
+    # The owner is written down before anything a sweep would remove.
+    owner=${FAXQUEUE_OWNER:-$$}
+    echo "$owner $(started "$owner")" >"$dir/owner.new" && mv -f "$dir/owner.new" "$dir/owner" || exit 1
+    mkdir -p "$state" || exit 1
+    stop
+    # The daemons change to the spool as the fax user.
+    if command -v setpriv >/dev/null 2>&1; then
+        setpriv --reuid="$faxuser" --regid="$faxuser" --clear-groups test -x "$dir" 2>/dev/null ||
+            cannot "the fax user $faxuser cannot reach $dir (a directory above it is closed); no private queue"
+    fi
+    make_spool
+    if [ -n "$port" ] && [ -n "$(listeners "$port")" ]; then
+        die "port $port is in use by another program"
+    fi
+    start_faxq
+    tries=0
+    while :; do
+        if [ -z "$port" ]; then
+            port=$(next_port "${last:-}") || { stop; die "no free port between 20000 and 40000"; }
+            picked=1
+        fi
+        write_home "$port"
+        if start_hfaxd "$port"; then
+            echo "$port" >"$state/port"
+            echo "127.0.0.1:$port"
+            return 0
+        fi
+        [ -n "${picked:-}" ] || { stop; die "port $port is in use (taken by another program during the start)"; }
+        tries=$((tries + 1))
+        [ $tries -lt 20 ] || { stop; die "every port tried was taken by another program during the start"; }
+        last=$port
+        port=
+    done
+}
+
+# When process $1 started (clock ticks since boot): with its process id it
+# names the owner, so that a reused process id does not pass for it.
+started() { sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f20; }
+alive() { # pid start-time
+    [ -n "$1" ] && [ -r "/proc/$1/stat" ] || return 1
+    st=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+    [ "$st" != Z ] && [ "$st" != X ] && [ "$(started "$1")" = "$2" ]
+}
+
+sweep() { # PARENT
+    [ -d "$1" ] || return 0
+    for d in "$1"/*; do
+        [ -f "$d/owner" ] || continue
+        read -r owner since <"$d/owner" 2>/dev/null
+        alive "${owner:-}" "${since:-}" && continue
+        resolve "$d"
+        stop
+        [ -f "$spool/etc/$marker" ] || [ ! -e "$spool" ] || continue
+        rm -rf "$d"
+    done
+    return 0
+}
+
+case ${1:-} in
+start) [ -n "${2:-}" ] || usage; start "$2" "${3:-}" ;;
+stop)
+    [ -n "${2:-}" ] || usage
+    [ -d "$2" ] || exit 0
+    resolve "$2"
+    stop ;;
+server)
+    resolve "${2:-}"
+    running || die "no queue of this script's is running in $dir"
+    echo "127.0.0.1:$(cat "$state/port")" ;;
+sweep) [ -n "${2:-}" ] || usage; sweep "$2" ;;
+*) usage ;;
+esac
