@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// tempfile - the run's temporary file, which receives the document without
-// its Ctrl-D bytes. Its name goes unquoted into two shell commands, so the
-// directory is taken from TMPDIR only when it is an absolute path made of
-// characters the shell gives no meaning to; otherwise /tmp. The file is
+// tempfile - the run's temporary file, which receives the document (copied,
+// or without its Ctrl-D bytes). Its name goes unquoted into two shell
+// commands, so the directory is taken from TMPDIR only when it is an
+// absolute path made of characters the shell gives no meaning to; otherwise
+// /tmp. The file is
 // created exclusively (no existing file or link is reused), readable by its
 // owner only, and removed by an exit hook, so a signal that ends the run
 // through the exit path still removes it.
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 // The name of the file this run created; empty when there is none.
@@ -39,7 +41,7 @@ void remove_tempfile()
     }
 }
 
-int make_tempfile(char *name, size_t size)
+int make_tempfile(char *name, size_t size, int *fd_out)
 {
     char path[sizeof created];
     const char *dir = tempfile_dir();
@@ -50,10 +52,13 @@ int make_tempfile(char *name, size_t size)
         errno = ENAMETOOLONG;
         return -1;
     }
-    int fd = mkstemp(path);
+    int fd = mkostemp(path, O_CLOEXEC);
     if (fd < 0)
         return -1;
-    close(fd);
+    if (fd_out != nullptr)
+        *fd_out = fd;
+    else
+        close(fd);
     static bool hooked = false;
     if (!hooked) {
         atexit(remove_tempfile);

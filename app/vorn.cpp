@@ -4,10 +4,14 @@
 // The entry form `getinfo` asks for the phone number, the document, the
 // cover-sheet details, a send time and the notification choice. After an
 // accept the values are cleaned up and escaped for double-quoted shell
-// words, the document is copied without its Ctrl-D bytes into a temporary
-// file (tr), an alphabetic phone number is resolved through the alias files,
-// and the job goes to sendfax. The terminal is restored (screen cleared,
-// `cl`, then uiSetNorm) before any message is written.
+// words, the document is put into a temporary file (copied when it is a
+// binary format, otherwise without its Ctrl-D bytes through tr), an
+// alphabetic phone number is resolved through the alias files, and the job
+// goes to sendfax. The terminal is restored (screen cleared, `cl`, then
+// uiSetNorm) before any message is written.
+//
+// Every failure after the form ends through fail(): the exit hooks remove
+// the temporary file and restore the terminal settings once more.
 //
 // Every value is bounded: a value that would not fit its buffer after
 // escaping, or a command line longer than its buffer, is refused with a
@@ -43,11 +47,15 @@ static bool has_white(const char *s)
     return false;
 }
 
+[[noreturn]] static void fail()
+{
+    exit(-1);
+}
+
 [[noreturn]] static void not_sent()
 {
     puts("fax not sent.");
-    remove_tempfile();
-    exit(-1);
+    fail();
 }
 
 [[noreturn]] static void too_long()
@@ -56,32 +64,139 @@ static bool has_white(const char *s)
     not_sent();
 }
 
-int main()
-{
+// The form's eleven value buffers and what the run makes of them. Each text
+// buffer holds twice its field's width and the NUL: escaping may double it.
+struct entry {
     char phone[64], file[120], to[96], company[80], subject[80], when[11];
     char c1[200], c2[200], c3[200], c4[200];
-    int notify = 0;
+    int notify;
+    char document[120];   // the file name before escaping, for opening it
     char comments[800];
-    char command[1024];
     char tmpname[256];
+};
 
-    initform(0);
-    phone[0] = file[0] = to[0] = company[0] = subject[0] = when[0] = '\0';
-    c1[0] = c2[0] = c3[0] = c4[0] = '\0';
-
+// Shows the form until it is left, or accepted with no blank inside the
+// phone number. Returns putform's result.
+static int fill_form(entry &e)
+{
     int r;
     for (;;) {
-        r = putform(1, 0, 1, getinfo, phone, file, to, company, subject, when,
-                    &notify, c1, c2, c3, c4);
+        r = putform(1, 0, 1, getinfo, e.phone, e.file, e.to, e.company, e.subject, e.when,
+                    &e.notify, e.c1, e.c2, e.c3, e.c4);
         if (r < 0)
-            break;
-        truncate_leading(phone);
-        truncate_trailing(phone);
-        if (!has_white(phone))
-            break;
+            return r;
+        truncate_leading(e.phone);
+        truncate_trailing(e.phone);
+        if (!has_white(e.phone))
+            return r;
         logError(0, "No blanks allowed in phone number.\a");
     }
+}
 
+// The ten text values, trailing white space off, then escaped.
+static void clean_values(entry &e)
+{
+    char *texts[] = {e.to, e.phone, e.file, e.company, e.subject, e.c1, e.c2, e.c3, e.c4, e.when};
+    const size_t sizes[] = {sizeof e.to, sizeof e.phone, sizeof e.file, sizeof e.company,
+                            sizeof e.subject, sizeof e.c1, sizeof e.c2, sizeof e.c3,
+                            sizeof e.c4, sizeof e.when};
+    for (char *t : texts)
+        strip_trailing_blanks(t);
+    memcpy(e.document, e.file, sizeof e.document);
+    for (size_t i = 0; i < sizeof texts / sizeof texts[0]; i++)
+        if (quote_quotes(texts[i], sizes[i]) != 0)
+            too_long();
+}
+
+// The document into a new temporary file; a document that is not a file
+// is refused before anything is made.
+static void make_document(entry &e)
+{
+    int doc = open_document(e.document);
+    if (doc == DOC_REFUSED)
+        not_sent();
+    int tmpfd = -1;
+    if (make_tempfile(e.tmpname, sizeof e.tmpname, &tmpfd) != 0) {
+        perror("can't create a temporary file");
+        not_sent();
+    }
+    if (put_document(doc, e.document, e.file, e.tmpname, tmpfd) != 0)
+        not_sent();
+}
+
+// The pieces for the time to send and the cover sheet.
+static bool cover_pieces(char *cmd, size_t size, entry &e)
+{
+    bool fits = true;
+    if (e.when[0] != '\0')
+        fits = fits && append(cmd, size, " -a \"%s\" ", e.when);
+    e.comments[0] = '\0';
+    const char *lines[] = {e.c1, e.c2, e.c3, e.c4};
+    for (int i = 0; i < 4; i++)
+        if (lines[i][0] != '\0')
+            fits = fits && append(e.comments, sizeof e.comments, "%s%s", i > 0 ? " " : "", lines[i]);
+    if (e.comments[0] != '\0')
+        fits = fits && append(cmd, size, " -c \"%s\" ", e.comments);
+    if (e.subject[0] != '\0')
+        fits = fits && append(cmd, size, " -r \"%s\" ", e.subject);
+    if (e.company[0] != '\0')
+        fits = fits && append(cmd, size, " -x \"%s\" ", e.company);
+    return fits;
+}
+
+// An alphabetic phone number is replaced by its alias's number, escaped.
+static void resolve_alias(entry &e)
+{
+    if (!isalpha(static_cast<unsigned char>(e.phone[0])))
+        return;
+    // Looked up twice, the first time to decide and the second for the
+    // value copied, as the program always has: a lookup's warnings (no
+    // HOME, an alias file that cannot be opened) thus appear twice, which
+    // is what its users have seen and what vorn(1) shows. An alias without
+    // a number resolves to nothing that could be dialled.
+    const char *v = fax_alias(e.phone);
+    if (v != nullptr && v[0] != '\0')
+        v = fax_alias(e.phone);
+    if (v == nullptr || v[0] == '\0') {
+        logError(0, "Phone number alias %s not found", e.phone);
+        fail();
+    }
+    // The number is never cut: one that does not fit is refused.
+    char number[sizeof e.phone];
+    size_t n = strlen(v);
+    if (n >= sizeof number || (memcpy(number, v, n + 1), quote_quotes(number, sizeof number)) != 0) {
+        logError(0, "Phone number alias %s too long", e.phone);
+        fail();
+    }
+    memcpy(e.phone, number, strlen(number) + 1);
+}
+
+// The pieces from the notification on: the destination and the file.
+static bool destination_pieces(char *cmd, size_t size, entry &e)
+{
+    bool fits = append(cmd, size, " -%c ", e.notify != 0 ? 'R' : 'D');
+    for (char *p = e.phone; *p != '\0'; p++)
+        if (isspace(static_cast<unsigned char>(*p))) {
+            *p = '\0';
+            break;
+        }
+    if (e.to[0] == '\0' && e.company[0] == '\0' && e.subject[0] == '\0' && e.comments[0] == '\0')
+        fits = fits && append(cmd, size, " -n ");
+    fits = fits && append(cmd, size, " -i \"%s\" ", e.file);
+    if (e.to[0] != '\0')
+        fits = fits && append(cmd, size, " -d \"%s@%s\" ", e.to, e.phone);
+    else
+        fits = fits && append(cmd, size, " -d \"%s\" ", e.phone);
+    return fits && append(cmd, size, "%s", e.tmpname);
+}
+
+int main()
+{
+    static entry e;   // zero-filled: every value starts empty, notify "No"
+    char command[1024];
+
+    initform(0);
+    int r = fill_form(e);
     writeterm(fm.cl);
     fflush(stdout);
     uiSetNorm();
@@ -93,88 +208,19 @@ int main()
         exit(0);
     }
     shell_signals_hold();
-
-    // The ten text values, trailing white space off, then escaped.
-    char *texts[] = {to, phone, file, company, subject, c1, c2, c3, c4, when};
-    const size_t sizes[] = {sizeof to, sizeof phone, sizeof file, sizeof company,
-                            sizeof subject, sizeof c1, sizeof c2, sizeof c3,
-                            sizeof c4, sizeof when};
-    for (char *t : texts)
-        strip_trailing_blanks(t);
-    for (size_t i = 0; i < sizeof texts / sizeof texts[0]; i++)
-        if (quote_quotes(texts[i], sizes[i]) != 0)
-            too_long();
-
-    // The document without its Ctrl-D bytes.
-    if (make_tempfile(tmpname, sizeof tmpname) != 0) {
-        perror("can't create a temporary file");
-        not_sent();
-    }
-    command[0] = '\0';
-    if (!append(command, sizeof command, "tr -d \"\\4\" < \"%s\" > %s", file, tmpname))
-        too_long();
-    if (run_shell(command) != 0)
-        not_sent();
+    clean_values(e);
+    make_document(e);
 
     command[0] = '\0';
     bool fits = append(command, sizeof command, "sendfax ");
-    if (when[0] != '\0')
-        fits = fits && append(command, sizeof command, " -a \"%s\" ", when);
-    comments[0] = '\0';
-    const char *lines[] = {c1, c2, c3, c4};
-    for (int i = 0; i < 4; i++)
-        if (lines[i][0] != '\0')
-            fits = fits && append(comments, sizeof comments, "%s%s", i > 0 ? " " : "", lines[i]);
-    if (comments[0] != '\0')
-        fits = fits && append(command, sizeof command, " -c \"%s\" ", comments);
-    if (subject[0] != '\0')
-        fits = fits && append(command, sizeof command, " -r \"%s\" ", subject);
-    if (company[0] != '\0')
-        fits = fits && append(command, sizeof command, " -x \"%s\" ", company);
-
-    if (isalpha(static_cast<unsigned char>(phone[0]))) {
-        // An alias without a number resolves to nothing that could be dialled.
-        const char *v = fax_alias(phone);
-        if (v != nullptr && v[0] != '\0')
-            v = fax_alias(phone);
-        if (v == nullptr || v[0] == '\0') {
-            logError(0, "Phone number alias %s not found", phone);
-            remove_tempfile();
-            exit(-1);
-        }
-        // The number is never cut: one that does not fit is refused.
-        char number[sizeof phone];
-        size_t n = strlen(v);
-        if (n >= sizeof number || (memcpy(number, v, n + 1), quote_quotes(number, sizeof number)) != 0) {
-            logError(0, "Phone number alias %s too long", phone);
-            remove_tempfile();
-            exit(-1);
-        }
-        memcpy(phone, number, strlen(number) + 1);
-    }
-
-    fits = fits && append(command, sizeof command, " -%c ", notify != 0 ? 'R' : 'D');
-    for (char *p = phone; *p != '\0'; p++)
-        if (isspace(static_cast<unsigned char>(*p))) {
-            *p = '\0';
-            break;
-        }
-    if (to[0] == '\0' && company[0] == '\0' && subject[0] == '\0' && comments[0] == '\0')
-        fits = fits && append(command, sizeof command, " -n ");
-    fits = fits && append(command, sizeof command, " -i \"%s\" ", file);
-    if (to[0] != '\0')
-        fits = fits && append(command, sizeof command, " -d \"%s@%s\" ", to, phone);
-    else
-        fits = fits && append(command, sizeof command, " -d \"%s\" ", phone);
-    fits = fits && append(command, sizeof command, "%s", tmpname);
+    fits = cover_pieces(command, sizeof command, e) && fits;
+    resolve_alias(e);
+    fits = destination_pieces(command, sizeof command, e) && fits;
     if (!fits)
         too_long();
-
-    int status = run_shell(command);
-    remove_tempfile();
-    if (status != 0) {
-        puts("fax not sent.");
-        exit(-1);
-    }
+    // Status 0 only when sendfax ended with 0; an interrupt has ended it
+    // (and everything it started) by now.
+    if (run_shell(command) != 0)
+        not_sent();
     return 0;
 }

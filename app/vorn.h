@@ -34,19 +34,39 @@ const char *alias_site_path();
 // The run's temporary file: created new (mode 0600) in $TMPDIR when that is
 // an absolute path of plain characters, otherwise in /tmp, and removed at
 // exit by a hook registered on creation. The name needs no shell quoting.
+// With fd not null the file stays open for writing there (close-on-exec).
 // Returns 0, or -1 with errno set (name untouched).
-int make_tempfile(char *name, size_t size);
+int make_tempfile(char *name, size_t size, int *fd = nullptr);
 void remove_tempfile();
 // The directory make_tempfile uses under the current environment.
 const char *tempfile_dir();
 
-// Runs one command line as system() would (/bin/sh -c), waiting with the
-// terminal signals let through to the exit path. Returns the wait status,
-// -1 when no child could be started; 0 is success.
+// The document into the temporary file tmpname (open for writing on tmpfd,
+// which is closed): a binary document (PDF, TIFF, PNG, JPEG, GIF) copied
+// byte for byte, any other through the Ctrl-D filter command line, built
+// with quoted, the name escaped for a double-quoted shell word. doc is the
+// descriptor open_document() gave. Returns 0 when the whole document is
+// in the file; -1 after a message otherwise.
+int put_document(int doc, const char *file, const char *quoted, const char *tmpname, int tmpfd);
+// Opens the document for put_document without waiting (a FIFO) and
+// refuses, with a message naming it, anything but a regular file:
+// DOC_REFUSED. DOC_SHELL when it cannot be opened: the filter's shell then
+// reports that, as it always has. Otherwise the descriptor.
+enum { DOC_REFUSED = -2, DOC_SHELL = -1 };
+int open_document(const char *file);
+// True when the first bytes are those of a format sendfax takes as it is.
+bool binary_document(const unsigned char *head, size_t n);
+
+// Runs one command line as system() would (/bin/sh -c), in a process group
+// of its own that has the terminal while it runs. Returns the wait status;
+// -1 when no child could be started or an interrupt came first; 0 is
+// success. An interrupt while it runs ends and reaps the whole group.
 int run_shell(const char *command);
-// From here on the quit and hangup signals no longer end the program while
-// it works with the temporary file: they reach the command that runs, and
-// the program then cleans up as after a failed command.
+// From here on SIGINT, SIGTERM and SIGHUP no longer end the program: they
+// are held and end the command that runs (shell_interrupted() then tells),
+// and SIGQUIT is ignored as system() ignores it.
 void shell_signals_hold();
+// The interrupt held or taken since shell_signals_hold(), 0 when none.
+int shell_interrupted();
 
 #endif

@@ -195,6 +195,32 @@ inline std::set<std::string> left_behind(const std::string &log, const std::stri
     return left;
 }
 
+// The processes of session sid still there (zombies too), as "pid (name)".
+// A program started as a session leader by the rig has its own session, so
+// once it has ended and been reaped, anything left in it outlived the run.
+inline std::set<std::string> session_processes(pid_t sid, pid_t except = 0)
+{
+    std::set<std::string> found;
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator("/proc", ec)) {
+        std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos || std::stol(pid) == except)
+            continue;
+        std::string stat = read_file("/proc/" + pid + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        // After "(name)": state, ppid, pgrp, session.
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        long ppid = 0, pgrp = 0, session = 0;
+        rest >> state >> ppid >> pgrp >> session;
+        if (session == sid)
+            found.insert(pid + " " + stat.substr(stat.find('('), close - stat.find('(') + 1));
+    }
+    return found;
+}
+
 inline std::string joined(const std::set<std::string> &s)
 {
     std::string r;

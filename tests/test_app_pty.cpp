@@ -498,20 +498,23 @@ struct Plain {
     }
 };
 
-TEST(EntryProgram, SignalWhileSendfaxRunsRemovesTheTemporaryFile)
+// An interrupt while a command runs ends the command's whole process group
+// (the fixture's shell and what it runs) before the program removes its
+// file, and the fax counts as not sent: status 255, "fax not sent.". Typed
+// keys go to the command, which has the terminal while it runs.
+TEST(EntryProgram, InterruptWhileSendfaxRunsEndsItAndReportsNotSent)
 {
     struct Way {
         const char *what;
-        int sig;          // sent to the program; 0: typed
-        const char *key;  // typed on the terminal (to the whole foreground group)
-        int status;
-        const char *message;
+        int sig;          // sent to the program; 0: typed, or a hangup
+        const char *key;  // typed on the terminal (to its foreground group)
     } ways[] = {
-        {"SIGTERM", SIGTERM, nullptr, 0, nullptr},
-        {"SIGINT", SIGINT, nullptr, 0, nullptr},
-        {"interrupt key", 0, "\x03", 0, nullptr},
-        // Quit reaches sendfax, which ends; the program cleans up as after a failure.
-        {"quit key", 0, "\x1c", 255, "fax not sent."},
+        {"SIGTERM", SIGTERM, nullptr},
+        {"SIGINT", SIGINT, nullptr},
+        {"SIGHUP", SIGHUP, nullptr},
+        {"interrupt key", 0, "\x03"},
+        {"quit key", 0, "\x1c"},
+        {"hangup", 0, nullptr},
     };
     for (const Way &w : ways) {
         SCOPED_TRACE(w.what);
@@ -527,21 +530,25 @@ TEST(EntryProgram, SignalWhileSendfaxRunsRemovesTheTemporaryFile)
         EXPECT_EQ(access(tmp.c_str(), F_OK), 0) << "the temporary file exists while sendfax runs";
         if (w.sig)
             p.signal(w.sig);
-        else
+        else if (w.key)
             p.type(w.key);
-        EXPECT_EQ(p.wait_exit(), w.status) << p.screen();
-        if (w.message) {
-            EXPECT_EQ(last_message(p), w.message) << p.screen();
+        else
+            p.hangup();
+        EXPECT_EQ(p.wait_exit(), 255) << p.screen();
+        if (w.key || w.sig) {
+            EXPECT_EQ(last_message(p), "fax not sent.") << p.screen();
+            EXPECT_TRUE(p.settings_restored());
         }
-        EXPECT_TRUE(p.settings_restored());
+        EXPECT_EQ(session_processes(p.pid()), std::set<std::string>())
+            << "outlived the program: " << joined(session_processes(p.pid()));
         EXPECT_NE(access(tmp.c_str(), F_OK), 0) << tmp << " left behind";
         EXPECT_TRUE(fs::is_empty(t.tmpdir));
     }
 }
 
-// A hangup does not end the program while sendfax runs: the job already
-// handed over finishes, and the program then removes its file.
-TEST(EntryProgram, HangupWhileSendfaxRunsStillRemovesTheTemporaryFile)
+// The waiting itself is no interrupt: a sendfax let go ends the run as a
+// submission, and the temporary file still goes.
+TEST(EntryProgram, WaitingSendfaxLetGoIsASubmission)
 {
     Plain t;
     t.opt.env["SENDFAX_WAIT"] = "1";
@@ -551,40 +558,35 @@ TEST(EntryProgram, HangupWhileSendfaxRunsStillRemovesTheTemporaryFile)
     p.type("5551234\tdoc.txt\r");
     ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "sendfax.started"); }));
     std::string tmp = split_nul(read_file(t.work / "sendfax.args")).back();
-    p.hangup();
-    EXPECT_EQ(access(tmp.c_str(), F_OK), 0) << "the program ended before sendfax";
     write_file(t.work / "sendfax.go", "");
-    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(p.wait_exit(), 0) << p.screen();
     EXPECT_NE(access(tmp.c_str(), F_OK), 0) << tmp << " left behind";
-    EXPECT_TRUE(fs::is_empty(t.tmpdir));
 }
 
-TEST(EntryProgram, SignalWhileTheFilterRunsRemovesTheTemporaryFile)
+// The filter, held by a tr that waits to be let go, interrupted: nothing is
+// submitted, and nothing of the filter is left.
+TEST(EntryProgram, InterruptWhileTheFilterRunsSendsNothing)
 {
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         Plain t;
-        // A document that is a pipe nobody writes: the filter waits on it.
-        std::string fifo = t.work / "pipe";
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        {
-            rig::Pty p(t.opt);
-            ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-            ASSERT_TRUE(p.wait_idle());
-            p.type("5551234\tpipe\r");
-            ASSERT_TRUE(p.wait_for([&] { return !fs::is_empty(t.tmpdir); }));
-            std::string tmp = t.only_temp_file();
-            p.signal(sig);
-            EXPECT_EQ(p.wait_exit(), 0) << p.screen();
-            EXPECT_TRUE(p.settings_restored());
-            EXPECT_NE(access(tmp.c_str(), F_OK), 0) << tmp << " left behind";
-            EXPECT_TRUE(fs::is_empty(t.tmpdir));
-            EXPECT_FALSE(fs::exists(t.work / "sendfax.args"));
-        }
-        // Let a filter shell still waiting on the pipe go.
-        int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            close(fd);
+        t.opt.env["PATH"] = fixtures + "/waiting:" + fixtures + ":/usr/bin:/bin";
+        rig::Pty p(t.opt);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+        ASSERT_TRUE(p.wait_idle());
+        p.type("5551234\tdoc.txt\r");
+        ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "tr.started"); })) << p.screen();
+        std::string tmp = t.only_temp_file();
+        EXPECT_FALSE(tmp.empty());
+        p.signal(sig);
+        EXPECT_EQ(p.wait_exit(), 255) << p.screen();
+        EXPECT_EQ(last_message(p), "fax not sent.") << p.screen();
+        EXPECT_TRUE(p.settings_restored());
+        EXPECT_EQ(session_processes(p.pid()), std::set<std::string>())
+            << "outlived the program: " << joined(session_processes(p.pid()));
+        EXPECT_NE(access(tmp.c_str(), F_OK), 0) << tmp << " left behind";
+        EXPECT_TRUE(fs::is_empty(t.tmpdir));
+        EXPECT_FALSE(fs::exists(t.work / "sendfax.args"));
     }
 }
 
@@ -593,45 +595,63 @@ TEST(EntryProgram, SignalWhileTheFilterRunsRemovesTheTemporaryFile)
 namespace {
 
 // Started from a shell, the program is not the terminal's session leader,
-// so nothing else ends the filter's shell when the program ends. A shell
-// still waiting to open the document would afterwards create the temporary
-// file again for the filter's output, after the exit hook removed it: the
-// program ends and reaps the running command before it removes the file.
-TEST(EntryProgram, NoFilterOutlivesTheProgram)
+// so nothing else ends its commands when it ends, and a signal to the
+// program alone reaches none of them (dash forks the last command of
+// sh -c). The program ends the running command's whole group and reaps it
+// before it removes the temporary file: nothing of the run is left once
+// its status is known, and no job is submitted after it.
+TEST(EntryProgram, NoCommandOutlivesTheProgramStartedFromAShell)
 {
-    Plain t;
-    std::string fifo = t.work / "pipe";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // The status is written aside and renamed into place: the file appears
-    // only once it holds the whole status (the shell creates the target of a
-    // redirection before echo writes to it).
-    t.opt.argv = {"/bin/sh", "-c",
-                  "\"$VORN\"; s=$?; echo $s > vorn.part; mv vorn.part vorn.status; i=0; "
-                  "while [ ! -e released ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done; "
-                  "exit $s"};
-    t.opt.env["VORN"] = rig::bin_dir() + "/vorn";
-    rig::Pty p(t.opt);
-    ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-    ASSERT_TRUE(p.wait_idle());
-    p.type("5551234\tpipe\r");
-    ASSERT_TRUE(p.wait_for([&] { return !fs::is_empty(t.tmpdir); }));
-    pid_t vorn = 0;
-    std::ifstream(("/proc/" + std::to_string(p.pid()) + "/task/" + std::to_string(p.pid()) +
-                   "/children")
-                      .c_str()) >>
-        vorn;
-    ASSERT_GT(vorn, 0);
-    ASSERT_EQ(kill(vorn, SIGTERM), 0);
-    ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "vorn.status"); }));
-    EXPECT_EQ(read_file(t.work / "vorn.status"), "0\n");
-    // No reader is left on the pipe: opening it for writing fails.
-    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    EXPECT_LT(fd, 0) << "the filter's shell outlived the program";
-    if (fd >= 0)
-        close(fd);
-    write_file(t.work / "released", "");
-    EXPECT_EQ(p.wait_exit(), 0);
-    EXPECT_TRUE(fs::is_empty(t.tmpdir));
+    struct Phase {
+        const char *what;
+        const char *marker;   // made by the waiting command
+        bool slow_tr;
+    } phases[] = {
+        {"filter", "tr.started", true},
+        {"sendfax", "sendfax.started", false},
+    };
+    for (const Phase &ph : phases) {
+        SCOPED_TRACE(ph.what);
+        Plain t;
+        if (ph.slow_tr)
+            t.opt.env["PATH"] = fixtures + "/waiting:" + fixtures + ":/usr/bin:/bin";
+        else
+            t.opt.env["SENDFAX_WAIT"] = "1";
+        // The status is written aside and renamed into place: the file
+        // appears only once it holds the whole status.
+        t.opt.argv = {"/bin/sh", "-c",
+                      "\"$VORN\"; s=$?; echo $s > vorn.part; mv vorn.part vorn.status; i=0; "
+                      "while [ ! -e released ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done; "
+                      "exit $s"};
+        t.opt.env["VORN"] = rig::bin_dir() + "/vorn";
+        rig::Pty p(t.opt);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+        ASSERT_TRUE(p.wait_idle());
+        p.type("5551234\tdoc.txt\r");
+        ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / ph.marker); })) << p.screen();
+        pid_t vorn = 0;
+        std::ifstream(("/proc/" + std::to_string(p.pid()) + "/task/" + std::to_string(p.pid()) +
+                       "/children")
+                          .c_str()) >>
+            vorn;
+        ASSERT_GT(vorn, 0);
+        ASSERT_EQ(kill(vorn, SIGTERM), 0);
+        ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "vorn.status"); }));
+        EXPECT_EQ(read_file(t.work / "vorn.status"), "255\n");
+        // Only the shell that started the program is left in the session.
+        EXPECT_EQ(session_processes(p.pid(), p.pid()), std::set<std::string>())
+            << "outlived the program: " << joined(session_processes(p.pid(), p.pid()));
+        EXPECT_TRUE(fs::is_empty(t.tmpdir));
+        // Let go, a surviving command would go on now.
+        write_file(t.work / "tr.go", "");
+        write_file(t.work / "sendfax.go", "");
+        write_file(t.work / "released", "");
+        EXPECT_EQ(p.wait_exit(), 255);
+        if (ph.slow_tr) {
+            EXPECT_FALSE(fs::exists(t.work / "sendfax.args")) << "sendfax ran after the interrupt";
+        }
+        EXPECT_TRUE(fs::is_empty(t.tmpdir));
+    }
 }
 
 }  // namespace
