@@ -198,13 +198,15 @@ inline std::set<std::string> left_behind(const std::string &log, const std::stri
 // The processes of session sid still there (zombies too), as "pid (name)".
 // A program started as a session leader by the rig has its own session, so
 // once it has ended and been reaped, anything left in it outlived the run.
-inline std::set<std::string> session_processes(pid_t sid, pid_t except = 0)
+// `starter` (the shell that started the program) and its own children are
+// left out: nothing of the run is its child once the program has ended.
+inline std::set<std::string> session_processes(pid_t sid, pid_t starter = 0)
 {
     std::set<std::string> found;
     std::error_code ec;
     for (const auto &e : fs::directory_iterator("/proc", ec)) {
         std::string pid = e.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos || std::stol(pid) == except)
+        if (pid.find_first_not_of("0123456789") != std::string::npos || std::stol(pid) == starter)
             continue;
         std::string stat = read_file("/proc/" + pid + "/stat");
         size_t close = stat.rfind(')');
@@ -215,7 +217,7 @@ inline std::set<std::string> session_processes(pid_t sid, pid_t except = 0)
         std::string state;
         long ppid = 0, pgrp = 0, session = 0;
         rest >> state >> ppid >> pgrp >> session;
-        if (session == sid)
+        if (session == sid && (starter == 0 || ppid != starter))
             found.insert(pid + " " + stat.substr(stat.find('('), close - stat.find('(') + 1));
     }
     return found;
