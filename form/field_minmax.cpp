@@ -3,16 +3,15 @@
 // and the largest value that its width (and precision) can show.
 //
 // Integer bounds are held to the signed 32-bit range of the field records.
-// The results are computed in double with pow(), as the validator compares
-// against the same values.
+// The results are computed in double from exact powers of ten (pow_ten),
+// as the validator compares against the same values.
 #include "form/form_priv.h"
 
-#include <cmath>
 #include <cstdint>
 
 int field_minint(int width)
 {
-    double v = -(pow(10.0, width - 1) - 1);
+    double v = -(pow_ten(width - 1) - 1);
     if (v < INT32_MIN)
         return INT32_MIN;
     return static_cast<int>(v);
@@ -20,7 +19,7 @@ int field_minint(int width)
 
 int field_maxint(int width)
 {
-    double v = pow(10.0, width) - 1;
+    double v = pow_ten(width) - 1;
     if (v > INT32_MAX)
         return INT32_MAX;
     return static_cast<int>(v);
@@ -31,8 +30,8 @@ double field_minflt(int width, int prec)
     if (width < prec + 3)
         return 0;
     if (prec == 0)
-        return -(pow(10.0, width - 1) - 1);
-    return -(pow(10.0, width - prec - 2) - pow(10.0, -prec));
+        return -(pow_ten(width - 1) - 1);
+    return -(pow_ten(width - prec - 2) - pow_ten(-prec));
 }
 
 double field_maxflt(int width, int prec)
@@ -40,6 +39,6 @@ double field_maxflt(int width, int prec)
     if (width < prec + 2)
         return 0;
     if (prec == 0)
-        return pow(10.0, width) - 1;
-    return pow(10.0, width - prec - 1) - pow(10.0, -prec);
+        return pow_ten(width) - 1;
+    return pow_ten(width - prec - 1) - pow_ten(-prec);
 }

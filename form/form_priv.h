@@ -193,6 +193,7 @@ int field_minint(int width);
 int field_maxint(int width);
 double field_minflt(int width, int prec);
 double field_maxflt(int width, int prec);
+double pow_ten(int n);
 const char *getfspec(const char *spec, const char *pos, fld_t *rec,
                      int *mingiven, int *maxgiven, int *code);
 int argvalue(const char **p);

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -102,9 +101,9 @@ fld_t *form_final_validate(fldlist_t *list)
 }
 
 // Does the item's text begin with the typed pattern?
-bool begins_with(const char *text, const std::string &pattern)
+bool begins_with(const char *text, const char *pattern, size_t len)
 {
-    return strncmp(text, pattern.c_str(), pattern.size()) == 0;
+    return strncmp(text, pattern, len) == 0;
 }
 
 // Matches the typed prefix (the text before the cursor, then ch) against
@@ -113,18 +112,21 @@ bool begins_with(const char *text, const std::string &pattern)
 // pattern is as long as the prefix, which the field's width bounds.
 int islistentry(fld_t *f, int ch, int offset, int *unique, choice_t **cur)
 {
-    std::string pattern;
-    pattern.reserve(static_cast<size_t>(offset) + 1);
-    for (int i = 0; i < offset && i <= buf_last(f) && f->buf[i]; i++)
-        pattern += f->buf[i];
-    pattern += static_cast<char>(ch);
+    // A field's text is far shorter than this (its width and the slack);
+    // the copy stops at the buffer's end all the same.
+    char pattern[512];
+    size_t len = 0;
+    for (int i = 0; i < offset && i <= buf_last(f) && f->buf[i] && len < sizeof pattern - 2; i++)
+        pattern[len++] = f->buf[i];
+    pattern[len++] = static_cast<char>(ch);
+    pattern[len] = '\0';
     if (f->type == F_CHOICE || f->type == F_OPEN)
-        to_caps(pattern.data());
+        to_caps(pattern);
 
     int count = 0;
     choice_t *c = f->choices;
     for (int i = 0; i < f->nchoice && c; i++, c = c->next) {
-        c->mark = begins_with(c->text, pattern) ? 1 : 0;
+        c->mark = begins_with(c->text, pattern, len) ? 1 : 0;
         count += c->mark;
     }
     if (count == 0) {

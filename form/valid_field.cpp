@@ -161,7 +161,10 @@ double round_whole(double x)
 {
     if (std::isnan(x))
         return 0;
-    return std::trunc(x > 0 ? x + 0.5 : x - 0.5);
+    // From 2^52 on every double is whole; below it the conversion cuts the
+    // fraction off as trunc would, without a call into the maths library.
+    const double t = x > 0 ? x + 0.5 : x - 0.5;
+    return std::fabs(t) < 0x1p52 ? static_cast<double>(static_cast<long long>(t)) : t;
 }
 
 // The character scan: a sign only first, blanks around the number but not
@@ -261,7 +264,7 @@ int valid_integral(fld_t *f, int store)
 void real_range(const fld_t *f, double v, bool *low, bool *high)
 {
     if (f->type == F_FLOAT) {
-        double s = pow(10.0, f->prec);
+        double s = pow_ten(f->prec);
         double rv = round_whole(v * s);
         *low = round_whole(f->dmin * s) > rv;
         *high = round_whole(f->dmax * s) < rv;

@@ -167,6 +167,31 @@ TEST(TemplateItems, DefaultBounds)
     EXPECT_DOUBLE_EQ(field_maxflt(5, 1), 999.9);
 }
 
+// The powers of ten come from a table, not from the maths library; they are
+// the very doubles pow gives, bit for bit, over the whole range and past it
+// (infinity above, zero below). So no default bound and no comparison at a
+// float field's precision moves.
+TEST(TemplateItems, PowersOfTenArePowsOwn)
+{
+    for (int n = -400; n <= 400; n++) {
+        const double want = pow(10.0, n), got = pow_ten(n);
+        EXPECT_TRUE(got == want && std::signbit(got) == std::signbit(want))
+            << "10^" << n << ": " << std::hexfloat << got << ", pow gives " << want;
+    }
+    for (int w = 1; w <= 103; w++)
+        for (int p = 0; p <= 100; p++) {
+            SCOPED_TRACE("width " + std::to_string(w) + ", precision " + std::to_string(p));
+            const double lo = w < p + 3 ? 0
+                              : p == 0  ? -(pow(10.0, w - 1) - 1)
+                                        : -(pow(10.0, w - p - 2) - pow(10.0, -p));
+            const double hi = w < p + 2 ? 0
+                              : p == 0  ? pow(10.0, w) - 1
+                                        : pow(10.0, w - p - 1) - pow(10.0, -p);
+            ASSERT_EQ(field_minflt(w, p), lo);
+            ASSERT_EQ(field_maxflt(w, p), hi);
+        }
+}
+
 // A record as fieldef allocates it, for getfspec alone.
 struct Rec {
     explicit Rec(int width)

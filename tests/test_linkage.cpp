@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+// The program and the forms library need no C++ run time and no maths
+// library: vorn loads the terminal library and libc alone, and a C program
+// links every member of the library with the C compiler driver and the
+// terminal library, nothing else.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+struct Shell {
+    int status = -1;
+    std::string out;
+};
+
+// Runs a shell command, standard error joined to standard output.
+Shell sh(const std::string &cmd)
+{
+    Shell r;
+    FILE *p = popen((cmd + " 2>&1").c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string q(const std::string &s)
+{
+    std::string r = "'";
+    for (char c : s)
+        r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+}
+
+// The shared objects a program or library records as needed (DT_NEEDED).
+std::vector<std::string> needed(const std::string &file, std::string *log)
+{
+    const Shell r = sh(q(LINKAGE_READELF) + " -d " + q(file));
+    *log = r.out;
+    std::vector<std::string> libs;
+    const std::string tag = "Shared library: [";
+    for (size_t at = r.out.find(tag); at != std::string::npos; at = r.out.find(tag, at)) {
+        at += tag.size();
+        libs.push_back(r.out.substr(at, r.out.find(']', at) - at));
+    }
+    return libs;
+}
+
+// libstdc++, libgcc_s and libm, under any version suffix.
+bool unwanted(const std::string &lib)
+{
+    for (const char *stem : {"libstdc++.", "libgcc_s.", "libm."})
+        if (lib.compare(0, strlen(stem), stem) == 0)
+            return true;
+    return false;
+}
+
+#define NEED_PLAIN_BUILD()                                                                 \
+    do {                                                                                   \
+        if (LINKAGE_SANITIZED)                                                             \
+            GTEST_SKIP() << "sanitizer build: its run time needs the C++ and maths libraries"; \
+        if (!*LINKAGE_READELF)                                                             \
+            GTEST_SKIP() << "readelf is not installed (binutils)";                         \
+    } while (0)
+
+TEST(Linkage, ProgramLoadsOnlyTheTerminalLibraryAndLibc)
+{
+    NEED_PLAIN_BUILD();
+    std::string log;
+    const std::vector<std::string> libs = needed(LINKAGE_PROGRAM, &log);
+    ASSERT_FALSE(libs.empty()) << log;
+    for (const std::string &lib : libs)
+        EXPECT_FALSE(unwanted(lib)) << "vorn needs " << lib;
+}
+
+// --whole-archive takes every member, whether this program calls it or not,
+// so a member that refers to the C++ run time or to libm fails the link (or,
+// for the unwinder that cc links as needed, shows in the program's list).
+TEST(Linkage, CProgramLinksEveryLibraryMemberWithCcAlone)
+{
+    NEED_PLAIN_BUILD();
+    if (!*LINKAGE_CC)
+        GTEST_SKIP() << "no C compiler driver (cc) is installed";
+    char tmpl[] = "/tmp/vorn-linkage-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string src = dir + "/prog.c", prog = dir + "/prog";
+    FILE *f = fopen(src.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("#include <form/form.h>\n"
+          "int main(void)\n"
+          "{\n"
+          "    initform(0);\n"
+          "    uiSetNorm();\n"
+          "    return 0;\n"
+          "}\n",
+          f);
+    fclose(f);
+
+    const Shell linked = sh(q(LINKAGE_CC) + " -std=c99 -Wall -Werror -I" + q(LINKAGE_INCLUDE) + " -o " +
+                        q(prog) + " " + q(src) + " -Wl,--whole-archive " + q(LINKAGE_ARCHIVE) +
+                        " -Wl,--no-whole-archive " + q(LINKAGE_TINFO));
+    const Shell undef = sh(q(LINKAGE_NM) + " -u " + q(LINKAGE_ARCHIVE) +
+                         " | grep -E ' U (_Z[nd]|_ZSt|_ZTV|_ZTI|__cxa_|__gxx_|_Unwind_)|"
+                         " U (pow|exp|log|trunc|floor|ceil|round|fmod|sqrt)f?$'");
+    EXPECT_EQ(linked.status, 0) << linked.out << "\nrun-time symbols the library refers to:\n"
+                              << undef.out;
+    if (linked.status == 0) {
+        std::string log;
+        const std::vector<std::string> libs = needed(prog, &log);
+        EXPECT_FALSE(libs.empty()) << log;
+        for (const std::string &lib : libs)
+            EXPECT_FALSE(unwanted(lib)) << "the C program needs " << lib << "\n" << undef.out;
+    }
+    sh("rm -rf " + q(dir));
+}
+
+}  // namespace
