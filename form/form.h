@@ -33,9 +33,10 @@ extern "C" {
 
 /* ---------------------------------------------------------------- terminal */
 
-/* The capability table: 31 slots, never null once initform() has run (a
-   missing capability is an empty string), followed by the area the strings
-   are copied into. */
+/* The capability table: 31 slots, then the further keys and the bracketed
+   paste strings (after the 31, so those keep their places), never null once
+   initform() has run (a missing capability is an empty string), followed by
+   the area the strings are copied into. */
 typedef struct fm_t {
     char *cl, *cd, *ce, *cm;
     char *kd, *kl, *kr, *ku;
@@ -45,6 +46,8 @@ typedef struct fm_t {
     char *nd, *se, *so, *ue, *us, *dl;
     char *CE, *CS, *WE, *WS;
     char *kN, *kP, *khlp;
+    char *kD, *kB, *kend;          /* Delete, Shift-Tab, End ("@7") */
+    char *BE, *BD, *PS, *PE;       /* bracketed paste: on, off, start, end */
     char area[1024];
 } fm_t;
 extern fm_t fm;
@@ -74,7 +77,11 @@ void form_sig_window(bool open);
 enum {
     FORM_K_UP = 256, FORM_K_DOWN, FORM_K_RIGHT, FORM_K_LEFT,
     FORM_K_F1, FORM_K_F2, FORM_K_F3, FORM_K_F4,
-    FORM_K_HOME = 265, FORM_K_PGUP, FORM_K_PGDN, FORM_K_HELP, FORM_K_CLEAR
+    FORM_K_HOME = 265, FORM_K_PGUP, FORM_K_PGDN, FORM_K_HELP, FORM_K_CLEAR,
+    FORM_K_DELETE, FORM_K_BTAB, FORM_K_END,
+    /* Not a key: the screen must be painted again (the program was
+       resumed, or the window changed size). */
+    FORM_K_REPAINT
 };
 
 int getKchar(void);

@@ -49,10 +49,30 @@ enum {
     K_UP = FORM_K_UP, K_DOWN = FORM_K_DOWN, K_RIGHT = FORM_K_RIGHT, K_LEFT = FORM_K_LEFT,
     K_F1 = FORM_K_F1, K_F2 = FORM_K_F2, K_F3 = FORM_K_F3, K_F4 = FORM_K_F4,
     K_HOME = FORM_K_HOME, K_PGUP = FORM_K_PGUP, K_PGDN = FORM_K_PGDN,
-    K_HELP = FORM_K_HELP, K_CLEAR = FORM_K_CLEAR
+    K_HELP = FORM_K_HELP, K_CLEAR = FORM_K_CLEAR,
+    K_DELETE = FORM_K_DELETE, K_BTAB = FORM_K_BTAB, K_END = FORM_K_END,
+    K_REPAINT = FORM_K_REPAINT
 };
 
 int getKchar_cnt();
+// True when the key getKchar returned last came from a pasted text (its
+// line ends arrive as K_DOWN).
+bool getKchar_pasted();
+
+// Job control and window size. The handlers only note what happened; the
+// work is done where getKchar waits.
+bool form_events_pending();
+// Acts on what was noted: suspends (terminal given back, process stopped,
+// form mode again once continued) or re-enters form mode after a continue.
+// True when the screen must be painted again.
+bool form_take_events();
+// The form needs 80 columns and 24 lines; a size the terminal does not
+// report counts as large enough. The size found is stored either way.
+bool form_size_ok(int *rows, int *cols);
+// The one line shown instead of the form on a terminal too small for it.
+void form_show_small(int rows, int cols);
+// Bracketed paste: the entry has all four strings.
+bool form_paste_able();
 
 // ---------------------------------------------------------------- records
 
@@ -207,6 +227,10 @@ void blankpad(char *str, int size);
 // ---------------------------------------------------------------- forms
 
 int forminput(fldlist_t *list, int noesc, int edit);
+// Paints the whole form of the running putform again (literal text,
+// attributes, every field's current value, the banner) and puts the cursor
+// at row, col in field cur. Outside putform only the fields are painted.
+void form_repaint(const fldlist_t *list, const fld_t *cur, int row, int col);
 void fldrelease(fldlist_t *list);
 int valid_field(fld_t *fld, int store);
 void badmin_int(fld_t *fld);

@@ -5,6 +5,10 @@
 // input (fieldchar, fieldstring, fbadchar, fbadlist). fldrelease frees a
 // form's records.
 //
+// The key loop is split into steps: leaving keys, moves (arrows, Shift-Tab,
+// End), Delete, typing, accept, and repainting (^L, or K_REPAINT from
+// getKchar after a suspend or a new window size).
+//
 // Sends: `cm` (through tgoto) to place the cursor, `nd` for the right arrow
 // inside a field, `ce` on the status line when the form is left, `me` and
 // the attribute capabilities through reset_attr. Characters, backspaces
@@ -315,103 +319,214 @@ void clear_field(fld_t *f, int *col)
 
 }  // namespace
 
+namespace {
+
+// The editor's state for one forminput call.
+struct editor {
+    fldlist_t *list;
+    fld_t *f;               // the current field
+    int row, col;           // the cursor
+    bool single;            // a form of one field: TAB accepts
+    int noesc;
+    // A pasted text fills a field up to its last cell; what follows up to
+    // the next field is dropped (one bell), never written over that cell.
+    bool paste_last;        // the paste has written the last cell
+    bool paste_full;        // and has had its bell
+};
+
+constexpr int GO_ON = -100;     // from a step: the loop goes on
+
+int last_cell(const fld_t *f)
+{
+    return f->col + f->width - 1;
+}
+
+void to_field(editor &e, fld_t *g)
+{
+    if (g != e.f)
+        e.paste_last = e.paste_full = false;
+    e.f = g;
+}
+
+// ^E and home leave the form unless that is refused.
+int leave_key(editor &e, int key)
+{
+    if (e.noesc) {
+        bell();
+        return GO_ON;
+    }
+    writeterm(tgoto(fm.cm, 0, 0));
+    writeterm(fm.ce);
+    return key == 5 ? -1 : -3;
+}
+
+// Cursor movement inside a field and between fields.
+void move_key(editor &e, int key)
+{
+    fld_t *f = e.f;
+    switch (key) {
+    case K_UP:
+    case K_BTAB:
+        to_field(e, prev_field(e.list, f, &e.row, &e.col));
+        break;
+    case K_DOWN:
+        to_field(e, next_field(e.list, f, &e.row, &e.col));
+        break;
+    case K_RIGHT:
+        if (e.col >= last_cell(f)) {
+            to_field(e, next_field(e.list, f, &e.row, &e.col));
+        } else {
+            writeterm(fm.nd);
+            e.col++;
+        }
+        break;
+    case K_LEFT:
+        if (e.col <= f->col) {
+            to_field(e, prev_field(e.list, f, &e.row, &e.col));
+        } else {
+            putchar('\b');
+            e.col--;
+        }
+        break;
+    case K_END: {
+        // Behind the last character; on the last cell when that is full.
+        int n = f->width;
+        while (n > 0 && (f->buf[n - 1] == ' ' || f->buf[n - 1] == '\0'))
+            n--;
+        e.col = f->col + (n < f->width ? n : f->width - 1);
+        if (e.col < f->col)
+            e.col = f->col;
+        move_to(e.row, e.col);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Delete: the character under the cursor goes; nothing moves.
+void delete_key(editor &e)
+{
+    if (e.f->width > 0)
+        erase_cell(e.f, e.col);
+    if (is_list(e.f))
+        e.f->listed = 0;
+}
+
+// A printable key: typed into the field by its kind.
+void typed_key(editor &e, int key)
+{
+    if (getKchar_pasted()) {
+        bool starts = key < 0x80 || key >= 0xc0;    // not a UTF-8 continuation
+        if (starts && e.paste_last) {
+            if (!e.paste_full)
+                bell();
+            e.paste_full = true;
+        }
+        if (e.paste_full)
+            return;
+        if (starts && e.col >= last_cell(e.f))
+            e.paste_last = true;
+    }
+    fld_t *f = e.f;
+    if (is_list(f)) {
+        list_key(f, key, &e.row, &e.col);
+        return;
+    }
+    switch (type_accepts(f->type, key)) {
+    case 1:
+        e.col = fieldchar(f, key, e.col);
+        break;
+    case 0:
+        fbadchar(f, e.col - f->col);
+        break;
+    default:
+        break;
+    }
+}
+
+// CR, LF, and TAB on a single-field form: the final check of every field;
+// the first that fails becomes the current field.
+int accept(editor &e, int result)
+{
+    fld_t *bad = form_final_validate(e.list);
+    if (!bad)
+        return result;
+    to_field(e, bad);
+    e.row = bad->row;
+    e.col = bad->col;
+    return GO_ON;
+}
+
+// One key; a result ends the form, GO_ON goes on.
+int dispatch(editor &e, int key)
+{
+    if (!getKchar_pasted())
+        e.paste_last = e.paste_full = false;
+    switch (key) {
+    case 5:     // ^E
+    case K_HOME:
+        return leave_key(e, key);
+    case 8:     // BS
+    case 127:   // DEL
+        erase_back(e.f, &e.col);
+        return GO_ON;
+    case 9:     // TAB
+        if (e.single)
+            return accept(e, 1);
+        to_field(e, next_field(e.list, e.f, &e.row, &e.col));
+        return GO_ON;
+    case 10:
+    case 13:
+        return accept(e, 0);
+    case 12:    // ^L
+    case K_REPAINT:
+        form_repaint(e.list, e.f, e.row, e.col);
+        return GO_ON;
+    case 21:    // ^U
+        clear_field(e.f, &e.col);
+        return GO_ON;
+    case K_DELETE:
+        delete_key(e);
+        return GO_ON;
+    case K_UP:
+    case K_DOWN:
+    case K_RIGHT:
+    case K_LEFT:
+    case K_BTAB:
+    case K_END:
+        move_key(e, key);
+        return GO_ON;
+    default:
+        // Other control bytes, bytes 128 to 255 and the special keys
+        // without an entry are ignored.
+        if (key >= ' ' && key <= '~')
+            typed_key(e, key);
+        return GO_ON;
+    }
+}
+
+}  // namespace
+
 int forminput(fldlist_t *list, int noesc, int edit)
 {
     if (!list->first || edit <= 0)
         return 0;
 
-    fld_t *f = list->first;
-    bool single = f->next == nullptr;
-    int row = f->row, col = f->col;
-    move_first(f);
-    reset_attr(f->attr);
+    editor e{list, list->first, 0, 0, false, noesc, false, false};
+    e.single = e.f->next == nullptr;
+    e.row = e.f->row;
+    e.col = e.f->col;
+    move_first(e.f);
+    reset_attr(e.f->attr);
 
     for (;;) {
         reset_attr(0);
         int key = getKchar();
-        reset_attr(f->attr);
-
-        int accept = -1;    // the result an accept returns, -1: no accept
-        int last = f->col + f->width - 1;
-        switch (key) {
-        case 5:     // ^E
-        case K_HOME:
-            if (noesc) {
-                bell();
-                break;
-            }
-            writeterm(tgoto(fm.cm, 0, 0));
-            writeterm(fm.ce);
-            return key == 5 ? -1 : -3;
-        case 8:     // BS
-        case 127:   // DEL
-            erase_back(f, &col);
-            break;
-        case 9:     // TAB
-            if (single)
-                accept = 1;
-            else
-                f = next_field(list, f, &row, &col);
-            break;
-        case 10:
-        case 13:
-            accept = 0;
-            break;
-        case 21:    // ^U
-            clear_field(f, &col);
-            break;
-        case K_UP:
-            f = prev_field(list, f, &row, &col);
-            break;
-        case K_DOWN:
-            f = next_field(list, f, &row, &col);
-            break;
-        case K_RIGHT:
-            if (col >= last) {
-                f = next_field(list, f, &row, &col);
-            } else {
-                writeterm(fm.nd);
-                col++;
-            }
-            break;
-        case K_LEFT:
-            if (col <= f->col) {
-                f = prev_field(list, f, &row, &col);
-            } else {
-                putchar('\b');
-                col--;
-            }
-            break;
-        default:
-            // Other control bytes, bytes 128 to 255 and the special keys
-            // without an entry are ignored.
-            if (key < ' ' || key > '~')
-                break;
-            if (is_list(f)) {
-                list_key(f, key, &row, &col);
-                break;
-            }
-            switch (type_accepts(f->type, key)) {
-            case 1:
-                col = fieldchar(f, key, col);
-                break;
-            case 0:
-                fbadchar(f, col - f->col);
-                break;
-            default:
-                break;
-            }
-            break;
-        }
-
-        if (accept >= 0) {
-            fld_t *bad = form_final_validate(list);
-            if (!bad)
-                return accept;
-            f = bad;
-            row = f->row;
-            col = f->col;
-        }
+        reset_attr(e.f->attr);
+        int r = dispatch(e, key);
+        if (r != GO_ON)
+            return r;
     }
 }
 

@@ -1,15 +1,34 @@
 // SPDX-License-Identifier: MIT
 // getKchar - reads the keyboard and decodes the terminal's special keys.
 //
-// The key strings are the ones initform loaded into `fm`; they are tried in
-// a fixed order against the same input, reading ahead as far as each needs.
+// The key strings are the ones initform loaded into `fm`, and for the
+// cursor keys, home and end also their twins in the other keypad mode (ESC O x
+// for ESC [ x and the other way round): a terminal sends one form or the
+// other depending on a mode the program never sets. They are tried in a
+// fixed order against the same input, reading ahead as far as each needs.
 // Bytes read ahead that do not complete a key string go back onto a
 // last-in, first-out push-back stack, so later calls deliver them in their
 // order of arrival. There is no timeout: a byte that begins some key string
 // waits for as many further bytes as are needed to decide.
 //
-// Input is read one byte per read() on descriptor 0. That read is the one
-// place where SIGINT and SIGTERM get through.
+// An escape sequence that is no key is read to its end as ECMA-48 fixes it
+// (ESC [, parameter and intermediate bytes, one final byte; ESC O and one
+// byte; ESC, intermediate bytes, one final byte) and discarded with a bell,
+// so no part of it is ever typed. An ESC followed by a byte that cannot
+// continue a sequence is delivered as itself, and that byte after it.
+//
+// Bracketed paste (where the entry has all four strings): between the
+// start and end strings every byte is text. Line ends and tabs come as
+// K_DOWN (the next field, never an accept), other control bytes are
+// dropped, and no key string is decoded.
+//
+// Input is read one byte per read() on descriptor 0, once ppoll() says a
+// byte is there. That wait is the one place where SIGINT, SIGTERM,
+// SIGTSTP, SIGCONT and SIGWINCH get through. A suspend, a continue or a
+// new window size is acted on before the next key is read (never in the
+// middle of one); the screen is then to be painted again, which getKchar
+// reports as K_REPAINT. While the window is smaller than the form one line
+// says so and every key is discarded.
 // End of input or a read error ends the program with status -1 through the
 // exit path, which restores the terminal.
 #include "form/form_priv.h"
@@ -27,57 +46,104 @@ namespace {
 
 constexpr int UNGET_MAX = 80;
 constexpr size_t ATTEMPT_MAX = 40;   // bytes of a key string after its first
+constexpr int ESC = 0x1b;
+constexpr int EVENT = -1;            // from nextchar: a signal was noted
+constexpr int NONE = -2;             // from a decoding step: nothing to deliver
+constexpr int PASTE = -3;            // the paste start string
 
 int ungetbuff[UNGET_MAX];
 int ungetcnt;
 
+bool in_paste;          // between the paste start and end strings
+bool pasted;            // the last key delivered came from a paste
+bool paste_cr;          // the last pasted byte was CR (CR LF is one line end)
+bool too_small;         // the window cannot hold the form
+
 struct key_entry {
     char *fm_t::*slot;
     int code;
+    bool twin;          // the slot's string in the other keypad mode
 };
 
-// Trying order: the first key string that matches decides.
+// Trying order: the first key string that matches decides. The entry's own
+// strings come before any twin.
 const key_entry keys[] = {
-    {&fm_t::kd, K_DOWN}, {&fm_t::ku, K_UP}, {&fm_t::kl, K_LEFT}, {&fm_t::kr, K_RIGHT},
-    {&fm_t::k1, K_F1}, {&fm_t::k2, K_F2}, {&fm_t::k3, K_F3}, {&fm_t::k4, K_F4},
-    {&fm_t::kh, K_HOME}, {&fm_t::kC, K_CLEAR}, {&fm_t::kN, K_PGDN}, {&fm_t::kP, K_PGUP},
-    {&fm_t::khlp, K_HELP},
+    {&fm_t::kd, K_DOWN, false}, {&fm_t::ku, K_UP, false},
+    {&fm_t::kl, K_LEFT, false}, {&fm_t::kr, K_RIGHT, false},
+    {&fm_t::k1, K_F1, false}, {&fm_t::k2, K_F2, false},
+    {&fm_t::k3, K_F3, false}, {&fm_t::k4, K_F4, false},
+    {&fm_t::kh, K_HOME, false}, {&fm_t::kC, K_CLEAR, false},
+    {&fm_t::kN, K_PGDN, false}, {&fm_t::kP, K_PGUP, false},
+    {&fm_t::khlp, K_HELP, false},
+    {&fm_t::kD, K_DELETE, false}, {&fm_t::kB, K_BTAB, false}, {&fm_t::kend, K_END, false},
+    {&fm_t::PS, PASTE, false},
+    {&fm_t::kd, K_DOWN, true}, {&fm_t::ku, K_UP, true},
+    {&fm_t::kl, K_LEFT, true}, {&fm_t::kr, K_RIGHT, true},
+    {&fm_t::kh, K_HOME, true}, {&fm_t::kend, K_END, true},
 };
 
-int nextchar()
+// ESC [ x <-> ESC O x; "" for a string of any other form.
+const char *twin_of(const char *s, char out[4])
+{
+    out[0] = '\0';
+    if (s && s[0] == ESC && (s[1] == '[' || s[1] == 'O') && s[2] >= 0x40 && s[2] <= 0x7e &&
+        s[3] == '\0') {
+        out[0] = s[0];
+        out[1] = s[1] == '[' ? 'O' : '[';
+        out[2] = s[2];
+        out[3] = '\0';
+    }
+    return out;
+}
+
+[[noreturn]] void input_failed(int err)
+{
+    if (err == 0)
+        fputs("getKchar: end of input on the terminal\n", stderr);
+    else
+        fprintf(stderr, "getKchar: read error on the terminal: %s\n", strerror(err));
+    exit(-1);
+}
+
+// The next byte: from the push-back stack, else from the terminal. With
+// `events`, a noted signal is reported (EVENT) instead of waiting.
+int nextchar(bool events)
 {
     if (ungetcnt > 0)
         return ungetbuff[--ungetcnt];
-    const sigset_t two = form_signals();
+    sigset_t open;
+    sigprocmask(SIG_BLOCK, nullptr, &open);
+    static const int waited_for[] = {SIGINT, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH};
+    for (int sig : waited_for)
+        sigdelset(&open, sig);
     for (;;) {
-        // The read is where SIGINT and SIGTERM get through: one already
-        // pending is delivered as the mask opens (typed-ahead keys do not
-        // put it off), one that comes while the read waits ends the program
-        // from inside it. Either way never from inside stdio.
+        // The signals are blocked here, so one noted after this test
+        // interrupts the ppoll below: none is missed.
+        if (events && form_events_pending())
+            return EVENT;
+        // SIGINT or SIGTERM, pending or coming while it waits, ends the
+        // program from inside ppoll: never from inside stdio.
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (ppoll(&p, 1, nullptr, &open) < 0) {
+            if (errno != EINTR)
+                input_failed(errno);
+            continue;
+        }
+        // The read is let through too: an interrupt typed now throws the
+        // byte the ppoll saw away, and the read then waits.
         sigset_t work;
-        sigprocmask(SIG_UNBLOCK, &two, &work);
+        sigprocmask(SIG_SETMASK, &open, &work);
         unsigned char b;
         ssize_t n = read(STDIN_FILENO, &b, 1);
         int err = errno;
         sigprocmask(SIG_SETMASK, &work, nullptr);
         if (n == 1)
             return b;
-        if (n == 0) {
-            fputs("getKchar: end of input on the terminal\n", stderr);
-            exit(-1);
-        }
-        if (err == EAGAIN) {
-            // Someone left the descriptor non-blocking: wait for input, with
-            // the signals let through there too, rather than spin.
-            sigset_t open = work;
-            sigdelset(&open, SIGINT);
-            sigdelset(&open, SIGTERM);
-            pollfd p{STDIN_FILENO, POLLIN, 0};
-            ppoll(&p, 1, nullptr, &open);
-        } else if (err != EINTR) {
-            fprintf(stderr, "getKchar: read error on the terminal: %s\n", strerror(err));
-            exit(-1);
-        }
+        if (n == 0)
+            input_failed(0);
+        // EAGAIN: someone left the descriptor non-blocking; wait again.
+        if (err != EAGAIN && err != EINTR)
+            input_failed(err);
     }
 }
 
@@ -99,7 +165,7 @@ int testscan(int c, const char *s)
     int attempt[ATTEMPT_MAX];
     size_t n = 0;
     for (size_t i = 1; i < len; i++) {
-        int b = nextchar();
+        int b = nextchar(false);
         attempt[n++] = b;
         if (b != static_cast<unsigned char>(s[i])) {
             while (n > 0)
@@ -108,6 +174,88 @@ int testscan(int c, const char *s)
         }
     }
     return 1;
+}
+
+// Reads the rest of an escape sequence that is no key, after its ESC.
+// NONE when a sequence was discarded; ESC when the next byte cannot
+// continue one (it is then the next to be delivered).
+int skip_escape()
+{
+    int b = nextchar(false);
+    int lo, hi;                     // the bytes that may end the sequence
+    if (b == '[') {
+        do
+            b = nextchar(false);
+        while (b >= 0x20 && b <= 0x3f);
+        lo = 0x40;
+        hi = 0x7e;
+    } else if (b == 'O') {
+        b = nextchar(false);
+        lo = 0x20;
+        hi = 0x7e;
+    } else if (b >= 0x20 && b <= 0x7e) {
+        while (b >= 0x20 && b <= 0x2f)
+            b = nextchar(false);
+        lo = 0x30;
+        hi = 0x7e;
+    } else {
+        ungetKchar(b);
+        return ESC;
+    }
+    // A byte that can neither continue nor end it breaks it off and is
+    // delivered on its own.
+    if (b < lo || b > hi)
+        ungetKchar(b);
+    putchar('\a');
+    return NONE;
+}
+
+// One key from the byte c: a key code, NONE for a discarded sequence, or
+// PASTE.
+int decode(int c)
+{
+    char twin[4];
+    for (const key_entry &k : keys) {
+        const char *s = fm.*k.slot;
+        if (k.twin)
+            s = twin_of(s, twin);
+        if (k.code == PASTE && !form_paste_able())
+            continue;
+        if (testscan(c, s))
+            return k.code;
+    }
+    return c == ESC ? skip_escape() : c;
+}
+
+// One byte of a pasted text: what it is typed as, or NONE.
+int paste_byte(int c)
+{
+    bool after_cr = paste_cr;
+    paste_cr = c == '\r';
+    if (testscan(c, fm.PE)) {
+        in_paste = false;
+        return NONE;
+    }
+    if (c == '\n' && after_cr)
+        return NONE;
+    if (c == '\n' || c == '\r' || c == '\t')
+        return K_DOWN;
+    if (c < 0x20 || c == 0x7f)
+        return NONE;
+    return c;
+}
+
+// After a suspend, a continue or a new size: K_REPAINT, or NONE while the
+// window is too small (one line then says so).
+int size_changed()
+{
+    int rows, cols;
+    too_small = !form_size_ok(&rows, &cols);
+    if (too_small) {
+        form_show_small(rows, cols);
+        return NONE;
+    }
+    return K_REPAINT;
 }
 
 }  // namespace
@@ -123,12 +271,33 @@ int getKchar_cnt()
     return ungetcnt;
 }
 
+bool getKchar_pasted()
+{
+    return pasted;
+}
+
 int getKchar()
 {
-    fflush(stdout);
-    int c = nextchar();
-    for (const key_entry &k : keys)
-        if (testscan(c, fm.*k.slot))
-            return k.code;
-    return c;
+    for (;;) {
+        fflush(stdout);
+        int c = nextchar(true);
+        int k;
+        if (c == EVENT) {
+            k = form_take_events() ? size_changed() : NONE;
+        } else if (in_paste) {
+            k = paste_byte(c);
+            pasted = true;
+        } else {
+            k = decode(c);
+            pasted = false;
+            if (k == PASTE) {
+                in_paste = true;
+                paste_cr = false;
+                k = NONE;
+            }
+        }
+        if (k == NONE || (too_small && k != K_REPAINT))
+            continue;
+        return k;
+    }
 }

@@ -1,16 +1,25 @@
 // SPDX-License-Identifier: MIT
 // initform - form mode of the terminal and its capability table.
 //
-// initform() enters form mode (uiSetForm), loads the 31 capability strings
-// of `fm` from the termcap entry named by TERM, registers uiSetNorm as the
-// exit hook, installs the SIGINT/SIGTERM handler and sends `cl`.
-// uiSetNorm() puts the saved settings back and sends `me`, `se`, `CS`.
+// initform() enters form mode (uiSetForm), loads the capability strings of
+// `fm` from the termcap entry named by TERM, refuses a terminal smaller
+// than the form, registers uiSetNorm as the exit hook, installs the signal
+// handlers, sends `cl` and turns bracketed paste on (`BE`) where the entry
+// has all four paste strings.
+// uiSetNorm() puts the saved settings back, discarding input not read yet
+// (so nothing typed ahead or pasted reaches the shell), and sends `me`,
+// `se`, `CS` and `BD`.
 //
-// Signals: SIGINT and SIGTERM are blocked from the first line of initform
-// on, and let through only while the program waits: in getKchar's wait for
-// input, and between form_sig_window(true) and form_sig_window(false). The
+// Signals: SIGINT, SIGTERM, SIGTSTP, SIGCONT and SIGWINCH are blocked from
+// the first line of initform on, and let through only while the program
+// waits: in getKchar's wait for input; SIGINT and SIGTERM also between
+// form_sig_window(true) and form_sig_window(false). The SIGINT/SIGTERM
 // handler ends the process through exit(), whose hook and stdio flush thus
-// never interrupt code that is itself inside stdio.
+// never interrupt code that is itself inside stdio. The other three only
+// note what happened; form_take_events() does the work when getKchar is
+// about to wait: a suspend gives the terminal back (attributes off, paste
+// off, cursor below the form, saved settings) before the process stops,
+// and form mode returns once it is continued.
 //
 // A start-up failure after form mode was entered flushes its message in
 // form mode (so its bytes are the ones written), puts the saved settings
@@ -25,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,8 +42,13 @@ fm_t fm;
 
 // The settings from before form mode was first entered.
 static termios std_setup;
+// The form-mode settings, applied again when the process is continued.
+static termios form_setup;
 // 1 until form mode is entered; never set back.
 static int fNorm = 1;
+// The handlers of SIGTSTP, SIGCONT and SIGWINCH are installed.
+static bool job_handlers = false;
+static volatile sig_atomic_t ev_tstp, ev_cont, ev_winch;
 
 // Default page-key strings: previous and next page for "xterm", then the
 // same pair for "vt200". Only used when the entry has none of its own.
@@ -76,6 +91,13 @@ const fm_cap_t fm_caps[] = {
     {"kN", &fm_t::kN, nullptr, false},
     {"kP", &fm_t::kP, nullptr, false},
     {"%1", &fm_t::khlp, nullptr, false},
+    {"kD", &fm_t::kD, nullptr, false},
+    {"kB", &fm_t::kB, nullptr, false},
+    {"@7", &fm_t::kend, nullptr, false},
+    {"BE", &fm_t::BE, nullptr, false},
+    {"BD", &fm_t::BD, nullptr, false},
+    {"PS", &fm_t::PS, nullptr, false},
+    {"PE", &fm_t::PE, nullptr, false},
 };
 const size_t fm_ncaps = sizeof fm_caps / sizeof fm_caps[0];
 
@@ -90,13 +112,33 @@ sigset_t form_signals()
 
 namespace {
 
+const int job_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+
+sigset_t all_signals()
+{
+    sigset_t s = form_signals();
+    for (int sig : job_signals)
+        sigaddset(&s, sig);
+    return s;
+}
+
+void job_handler(int sig)
+{
+    if (sig == SIGTSTP)
+        ev_tstp = 1;
+    else if (sig == SIGCONT)
+        ev_cont = 1;
+    else
+        ev_winch = 1;
+}
+
 // Ends a failed start-up: the message (already in the stream) goes out in
 // form mode, then the terminal gets its settings back.
 [[noreturn]] void startup_fail()
 {
     fflush(stdout);
     if (!fNorm)
-        tcsetattr(fileno(stdin), TCSANOW, &std_setup);
+        tcsetattr(fileno(stdin), TCSAFLUSH, &std_setup);
     exit(-1);
 }
 
@@ -104,6 +146,48 @@ void send_if_loaded(const char *cap)
 {
     if (cap)
         writeterm(cap);
+}
+
+// The terminal as the user had it: attributes off, paste off.
+void send_restore()
+{
+    send_if_loaded(fm.me);
+    send_if_loaded(fm.se);
+    send_if_loaded(fm.CS);
+    if (form_paste_able())
+        writeterm(fm.BD);
+}
+
+// ^Z: the terminal goes back before the process stops, and form mode
+// returns once it is continued. A pending SIGCONT is then taken here, so
+// one suspend paints the form once.
+void suspend()
+{
+    send_restore();
+    writeterm(tgoto(fm.cm, 0, 23));
+    putchar('\n');
+    fflush(stdout);
+    tcsetattr(fileno(stdin), TCSAFLUSH, &std_setup);
+
+    struct sigaction dfl, was;
+    memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &dfl, &was);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP);     // an orphaned process group does not stop: it goes on at once
+    sigprocmask(SIG_BLOCK, &tstp, nullptr);
+    sigaction(SIGTSTP, &was, nullptr);
+
+    sigset_t cont;
+    sigemptyset(&cont);
+    sigaddset(&cont, SIGCONT);
+    const timespec now{0, 0};
+    while (sigtimedwait(&cont, nullptr, &now) == SIGCONT) {
+    }
+    ev_cont = 1;
 }
 
 }  // namespace
@@ -124,6 +208,7 @@ int uiSetForm(int mode)
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     tcsetattr(fileno(stdin), TCSANOW, &t);
+    form_setup = t;
 
     if (mode & FM_REOPEN) {
         // No terminal name means nothing to re-open: a failure, not a
@@ -145,10 +230,78 @@ void uiSetNorm()
 {
     // Before form mode was entered there are no saved settings to apply.
     if (!fNorm)
-        tcsetattr(fileno(stdin), TCSANOW, &std_setup);
-    send_if_loaded(fm.me);
-    send_if_loaded(fm.se);
-    send_if_loaded(fm.CS);
+        tcsetattr(fileno(stdin), TCSAFLUSH, &std_setup);
+    send_restore();
+    // Suspend and resize are the form's business only while it is shown:
+    // from here on (and in the commands run next) they act as by default.
+    if (job_handlers) {
+        job_handlers = false;
+        struct sigaction dfl;
+        memset(&dfl, 0, sizeof dfl);
+        dfl.sa_handler = SIG_DFL;
+        sigset_t s;
+        sigemptyset(&s);
+        for (int sig : job_signals) {
+            sigaction(sig, &dfl, nullptr);
+            sigaddset(&s, sig);
+        }
+        ev_tstp = 0;
+        ev_cont = 0;
+        ev_winch = 0;
+        sigprocmask(SIG_UNBLOCK, &s, nullptr);
+    }
+}
+
+bool form_paste_able()
+{
+    return fm.BE && *fm.BE && fm.BD && *fm.BD && fm.PS && *fm.PS && fm.PE && *fm.PE;
+}
+
+bool form_size_ok(int *rows, int *cols)
+{
+    winsize ws{};
+    if (ioctl(fileno(stdout), TIOCGWINSZ, &ws) != 0 && ioctl(fileno(stdin), TIOCGWINSZ, &ws) != 0)
+        ws = winsize{};
+    *rows = ws.ws_row;
+    *cols = ws.ws_col;
+    if (ws.ws_row == 0 || ws.ws_col == 0)
+        return true;
+    return ws.ws_row >= 24 && ws.ws_col >= 80;
+}
+
+void form_show_small(int rows, int cols)
+{
+    writeterm(fm.cl);
+    reset_attr(0);
+    printf("terminal too small (%dx%d): the form needs 80x24", cols, rows);
+}
+
+bool form_events_pending()
+{
+    return ev_tstp || ev_cont || ev_winch;
+}
+
+bool form_take_events()
+{
+    bool paint = false;
+    if (ev_tstp) {
+        ev_tstp = 0;
+        suspend();
+    }
+    if (ev_cont) {
+        // Continued: whatever the shell did to the terminal meanwhile, form
+        // mode (and paste) again.
+        ev_cont = 0;
+        tcsetattr(fileno(stdin), TCSANOW, &form_setup);
+        if (form_paste_able())
+            writeterm(fm.BE);
+        paint = true;
+    }
+    if (ev_winch) {
+        ev_winch = 0;
+        paint = true;
+    }
+    return paint;
 }
 
 void form_sig_handler(int)
@@ -165,7 +318,7 @@ void form_sig_window(bool open)
 void initform(int mode)
 {
     // A signal during start-up waits for the first key wait.
-    sigset_t sigs = form_signals();
+    sigset_t sigs = all_signals();
     sigprocmask(SIG_BLOCK, &sigs, nullptr);
 
     if (uiSetForm(mode) < 0)
@@ -231,6 +384,12 @@ void initform(int mode)
             fm.kN = termcap[2 * i + 1];
     }
 
+    int rows, cols;
+    if (!form_size_ok(&rows, &cols)) {
+        printf("terminal too small (%dx%d): the form needs 80x24\n", cols, rows);
+        startup_fail();
+    }
+
     atexit(uiSetNorm);
 
     struct sigaction sa;
@@ -239,6 +398,13 @@ void initform(int mode)
     sa.sa_mask = sigs;   // one exit at a time
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // No SA_RESTART: the wait for a key returns to act on them.
+    sa.sa_handler = job_handler;
+    for (int sig : job_signals)
+        sigaction(sig, &sa, nullptr);
+    job_handlers = true;
 
     writeterm(fm.cl);
+    if (form_paste_able())
+        writeterm(fm.BE);
 }

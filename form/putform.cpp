@@ -8,6 +8,14 @@
 // painted. Standard output is flushed after an accept so the stored values
 // and the final screen agree; every other wait for a key flushes in
 // getKchar.
+//
+// Repainting (^L, a resume, a new window size): the field list holds the
+// fields but not the literal text, so the template is scanned again, with
+// the same arguments, into a scratch list that is released at once; that
+// paints the literal text, the attributes and the fields as they started.
+// Every field's current text is then painted over its cells, and the
+// banner. It all goes into standard output, which getKchar writes out in
+// one go before it waits again.
 #include "form/form_priv.h"
 
 #include <termcap.h>
@@ -30,6 +38,42 @@ const banner_t banner_strings[4] = {
     {"frmbanesctbl", "CR-Accept  ^E-Cancel  HOME  ^U-Clear  Arrows/TAB/BS  M-Move Table  J1-Position"},
     {"frmbanesc", "CR-Accept  ^E-Cancel  HOME  ^U-Clear  Arrows/TAB/BS|Cursor/Next/Prev"},
 };
+
+// What a repaint needs of the running call.
+struct shown_form {
+    const char *tmpl;
+    int drawmode;
+    int noesc;
+    bool banner;
+    form_args *ap;
+    size_t first_arg;
+};
+const shown_form *showing;
+
+void move_to(int row, int col)
+{
+    writeterm(tgoto(fm.cm, col - 1, row - 1));
+}
+
+// A field's current text over its cells, as the editor shows it: blanks
+// as the fill character, nothing of a hidden field's text.
+void paint_field(const fld_t *f)
+{
+    const bool list_kind = f->type == F_CHOICE || f->type == F_DIR || f->type == F_OPEN;
+    move_to(f->row, f->col);
+    reset_attr(f->attr);
+    int k = 0;
+    for (; k < f->width && f->buf[k]; k++) {
+        unsigned char c = static_cast<unsigned char>(f->buf[k]);
+        if (!f->echo || c == ' ')
+            c = static_cast<unsigned char>(f->fill);
+        else if (c < ' ' || c == 0x7f || (list_kind && c > '~'))
+            c = '?';
+        putchar(c);
+    }
+    for (; k < f->width; k++)
+        putchar(f->fill);
+}
 
 void show_banner(int noesc)
 {
@@ -56,15 +100,45 @@ int putformv(int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
         writeterm(tgoto(fm.cm, 0, 2));
         writeterm(fm.cd);
     }
+    const size_t first_arg = ap->pos;
     writeterm(fm.CE);
     scan_form(tmpl, drawmode, &attr, &row, &col, &list, &sflags, ap);
-    if (list.first && edit > 0 && drawmode != 2)
+    const bool banner = list.first && edit > 0 && drawmode != 2;
+    if (banner)
         show_banner(noesc);
     writeterm(fm.CS);
 
+    const shown_form me{tmpl, drawmode, noesc, banner, ap, first_arg};
+    const shown_form *outer = showing;
+    showing = &me;
     int result = forminput(&list, noesc, edit);
+    showing = outer;
     if (result == 0)
         fflush(stdout);
     fldrelease(&list);
     return result;
+}
+
+void form_repaint(const fldlist_t *list, const fld_t *cur, int row, int col)
+{
+    reset_attr(0);
+    writeterm(fm.cl);
+    if (showing) {
+        int r = 1, c = 1, attr = 0;
+        fldlist_t scratch{nullptr, nullptr};
+        scanflags_t sflags{};
+        const size_t pos = showing->ap->pos;
+        showing->ap->pos = showing->first_arg;
+        writeterm(fm.CE);
+        scan_form(showing->tmpl, showing->drawmode, &attr, &r, &c, &scratch, &sflags, showing->ap);
+        showing->ap->pos = pos;
+        fldrelease(&scratch);
+    }
+    for (const fld_t *f = list->first; f; f = f->next)
+        paint_field(f);
+    if (showing && showing->banner)
+        show_banner(showing->noesc);
+    writeterm(fm.CS);
+    move_to(row, col);
+    reset_attr(cur->attr);
 }

@@ -31,7 +31,9 @@ TEST(FormEditor, KeyTableOnTextFields)
 {
     const std::string ignored = std::string(XTERM_KEYS.f1) + XTERM_KEYS.f2 + XTERM_KEYS.f3 +
                                 XTERM_KEYS.f4 + XTERM_KEYS.pgup + XTERM_KEYS.pgdn +
-                                "\x01\x02\x06\x0b\x0e\x1bx";
+                                "\x01\x02\x06\x0b\x0e" +
+                                "\x1b\x01" +        // a lone ESC: a control byte cannot continue it
+                                "\x1bx\x1b[1;5D\x1b[3$~\x1bOx" + "x";   // escape sequences of no key
     const std::vector<KeyCase> cases = {
         {"typing", "abc", "abc", "", 2, 3, "abc  ", "     "},
         {"the last cell is replaced, the cursor stays on it", "abcdefg", "abcdg", "", 2, 4, "abcdg", "     "},
@@ -48,7 +50,7 @@ TEST(FormEditor, KeyTableOnTextFields)
         {"TAB moves on and wraps", "\tq\tw", "w", "q", 2, 1, "w    ", "q    "},
         {"left arrow on the first cell: previous field", std::string(LEFT) + "r", "", "r", 3, 1, "     ", "r    "},
         {"right arrow on the last cell: next field", std::string("abcde") + RIGHT + "k", "abcde", "k", 3, 1, "abcde", "k    "},
-        {"function keys, page keys, control bytes and a lone ESC are ignored", ignored, "x", "", 2, 1, "x    ", "     "},
+        {"function keys, page keys, control bytes, a lone ESC and unknown escape sequences are ignored", ignored, "x", "", 2, 1, "x    ", "     "},
     };
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(c.what);

@@ -47,8 +47,9 @@ struct KeyCase {
 TEST(Keys, TypedBytesDecodeAgainstTheTerminalsKeyStrings)
 {
     const std::string none = rig::bin_dir() + "/terminfo-pagekeys-none";
-    std::string z41 = "[27:1]";
-    for (int i = 0; i < 41; i++)
+    // ESC z is a whole escape sequence of no key; the rest are plain bytes.
+    std::string z41 = "\a";
+    for (int i = 0; i < 40; i++)
         z41 += "[122:0]";
     const std::vector<KeyCase> cases = {
         {"every key of marker, in table order", "marker",
@@ -59,14 +60,15 @@ TEST(Keys, TypedBytesDecodeAgainstTheTerminalsKeyStrings)
         {"up arrow after the failed down-arrow attempt", "marker", "\x1b[A", codes({256})},
         {"plain bytes", "marker", "ab\r\x04", codes({97, 98, 13, 4})},
         {"input stripped to seven bits", "marker", "\xe1", codes({97})},
-        {"ESC then x: x pushed back", "marker", "\x1bx", "[27:1][120:0]"},
+        {"ESC then x: an escape sequence of no key, discarded with a bell", "marker", "\x1bx", "\a"},
+        {"ESC then a control byte: ESC alone, the byte pushed back", "marker", "\x1b\x01",
+         "[27:1][1:0]"},
         {"ESC then a key", "marker", "\x1b\x1b[A", "[27:1][256:0]"},
-        // Every attempt sees the same input; the longest one read "[6x".
-        {"near miss: bytes come back in arrival order", "marker", "\x1b[6x",
-         "[27:3][91:2][54:1][120:0]"},
-        {"absent optional keys arrive as plain bytes", "marker-nokeys", "\x1b[6~\x1b[G",
-         "[27:2][91:1][54:0][126:0][27:2][91:1][71:0]"},
-        {"a line-feed down arrow", "marker-lfdown", "\n\x1b[B", "[257:0][27:2][91:1][66:0]"},
+        // Every attempt sees the same input; then the sequence is read to
+        // its final byte.
+        {"a near miss is read to its end and discarded", "marker", "\x1b[6xa", "\a[97:0]"},
+        {"absent optional keys are sequences of no key", "marker-nokeys", "\x1b[6~\x1b[G", "\a\a"},
+        {"a line-feed down arrow", "marker-lfdown", "\n\x1b[B", "[257:0]\a"},
         // F1 is "\EO": a prefix of F2 to F4, which are never recognised;
         // home equals down, and down comes first.
         {"a prefix key string shadows later ones", "marker-prefix", "\x1bOQ\x1b[B",
@@ -78,16 +80,79 @@ TEST(Keys, TypedBytesDecodeAgainstTheTerminalsKeyStrings)
          "\x1b" + std::string(41, 'z'), z41},
         {"xterm: the rewritten arrows, F1, home and page keys", "xterm",
          "\x1b[B\x1b[A\x1bOP\x1bOH\x1b[6~\x1b[5~", codes({257, 256, 260, 265, 267, 266})},
-        {"xterm: the keypad form of an arrow is no longer a key", "xterm", "\x1bOB",
-         "[27:2][79:1][66:0]"},
+        {"xterm: the keypad form of an arrow is its twin", "xterm", "\x1bOB", codes({257})},
         {"xterm default page keys", "xterm", "\x1b[5z\x1b[6z", codes({266, 267}), none},
         {"vt200 default page keys", "vt200", "\x1b[5~\x1b[6~", codes({266, 267}), none},
-        {"no page-key defaults for vt220", "vt220", "\x1b[5~",
-         "[27:2][91:1][53:0][126:0]", none},
+        {"no page-key defaults for vt220", "vt220", "\x1b[5~", "\a", none},
     };
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(c.what);
         rig::Pty p(keys(c.term, c.terminfo));
+        ASSERT_TRUE(p.wait_raw("ready")) << p.raw();
+        ASSERT_TRUE(p.wait_idle());
+        size_t mark = p.raw_mark();
+        p.type(c.typed + "q");
+        ASSERT_TRUE(p.wait_raw("[113:0]", mark)) << p.raw_since(mark);
+        EXPECT_EQ(p.wait_exit(), 0);
+        std::string got = p.raw_since(mark);
+        EXPECT_EQ(got.substr(0, got.find("[113:0]")), c.expected);
+    }
+}
+
+// Every key form on real terminal entries: the entry's own string and, for
+// the cursor keys, home and end, the twin the terminal sends in the other
+// keypad mode; Delete, Shift-Tab and End from the entry; keys the editor
+// has no use for (Insert, F5, Ctrl-Left) are read whole and rung off.
+TEST(Keys, EveryKeyFormOnRealEntries)
+{
+    const std::string arrows = "\x1b[A\x1bOA\x1b[B\x1bOB\x1b[C\x1bOC\x1b[D\x1bOD";
+    const std::string arrow_codes = codes({256, 256, 257, 257, 258, 258, 259, 259});
+    const std::string unknown = "\x1b[2~\x1b[15~\x1b[1;5D";
+    const std::vector<KeyCase> cases = {
+        {"xterm", "xterm", arrows + "\x1bOH\x1b[H\x1bOP\x1b[3~\x1b[Z\x1bOF\x1b[F" + unknown,
+         arrow_codes + codes({265, 265, 260, 270, 271, 272, 272}) + "\a\a\a"},
+        {"tmux-256color", "tmux-256color", arrows + "\x1b[1~\x1bOP\x1b[3~\x1b[Z\x1b[4~" + unknown,
+         arrow_codes + codes({265, 260, 270, 271, 272}) + "\a\a\a"},
+        // Shift-Tab is ESC TAB, F1 ESC [ [ A: entry strings outside the
+        // grammar still decode.
+        {"linux", "linux", arrows + "\x1b[1~\x1b[[A\x1b[3~\x1b\t\x1b[4~" + unknown,
+         arrow_codes + codes({265, 260, 270, 271, 272}) + "\a\a\a"},
+        {"rxvt-unicode", "rxvt-unicode", arrows + "\x1b[7~\x1b[11~\x1b[3~\x1b[Z\x1b[8~" + unknown,
+         arrow_codes + codes({265, 260, 270, 271, 272}) + "\a\a\a"},
+        {"rxvt-unicode-256color", "rxvt-unicode-256color", "\x1b[7~\x1b[3~\x1b[Z\x1b[8~\x1bOA",
+         codes({265, 270, 271, 272, 256})},
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::Pty p(keys(c.term));
+        ASSERT_TRUE(p.wait_raw("ready")) << p.raw();
+        ASSERT_TRUE(p.wait_idle());
+        size_t mark = p.raw_mark();
+        p.type(c.typed + "q");
+        ASSERT_TRUE(p.wait_raw("[113:0]", mark)) << p.raw_since(mark);
+        EXPECT_EQ(p.wait_exit(), 0);
+        std::string got = p.raw_since(mark);
+        EXPECT_EQ(got.substr(0, got.find("[113:0]")), c.expected);
+    }
+}
+
+// An escape sequence of no key is read to its end by the ECMA-48 grammar,
+// however it arrives, and never leaks a byte; what cannot continue one
+// breaks it off and is delivered on its own.
+TEST(Keys, UnknownSequencesAreReadToTheirEnd)
+{
+    const std::vector<KeyCase> cases = {
+        {"parameters and intermediates up to the final byte", "marker", "\x1b[1;2;3 $!~a", "\a[97:0]"},
+        {"a private-mode parameter byte", "marker", "\x1b[?2004hb", "\a[98:0]"},
+        {"ESC O and one byte", "marker", "\x1bOxc", "\a[99:0]"},
+        {"ESC, intermediates, final", "marker", "\x1b(Bd", "\a[100:0]"},
+        {"a control byte breaks a CSI off and comes alone", "marker", "\x1b[12\x01", "\a[1:0]"},
+        {"an ESC breaks a CSI off and starts a key", "marker", "\x1b[12\x1b[A", "\a[256:0]"},
+        {"ESC ESC: the first alone", "marker", "\x1b\x1bx", "[27:1]\a"},
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::Pty p(keys(c.term));
         ASSERT_TRUE(p.wait_raw("ready")) << p.raw();
         ASSERT_TRUE(p.wait_idle());
         size_t mark = p.raw_mark();

@@ -305,6 +305,21 @@ void Pty::signal(int sig)
         kill(impl_->pid, sig);
 }
 
+void Pty::resize(int rows, int cols)
+{
+    if (rows < 1 || cols < 1)
+        throw std::invalid_argument("rig: bad terminal size");
+    impl_->drain();
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    if (impl_->master >= 0 && ioctl(impl_->master, TIOCSWINSZ, &ws) != 0)
+        throw std::runtime_error("rig: TIOCSWINSZ failed");
+    vterm_set_size(impl_->vt, rows, cols);
+    impl_->opt.rows = rows;
+    impl_->opt.cols = cols;
+}
+
 void Pty::hangup()
 {
     impl_->drain();

@@ -56,6 +56,9 @@ public:
 
     void type(std::string_view bytes);        // write to the terminal's keyboard side
     void signal(int sig);                     // to the child process
+    // New window size: TIOCSWINSZ on the terminal (the kernel then sends
+    // SIGWINCH to its foreground process group) and the emulator's screen.
+    void resize(int rows, int cols);
     void hangup();                            // close the master side; typing is then ignored
 
     // Pump output until pred() holds or the deadline passes; false on timeout,

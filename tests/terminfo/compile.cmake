@@ -3,7 +3,7 @@
 # CS, WE and WS exist only as extended names) into one build-local TERMINFO,
 # beside copies of real entries so that TERMINFO alone finds both.
 file(MAKE_DIRECTORY ${OUT})
-foreach(real xterm vt220 vt100 screen linux xterm-color)
+foreach(real xterm vt220 vt100 screen linux xterm-color tmux-256color rxvt-unicode rxvt-unicode-256color)
   execute_process(COMMAND infocmp -x ${real} OUTPUT_FILE ${OUT}/${real}.src RESULT_VARIABLE rc ERROR_QUIET)
   if(rc EQUAL 0)
     execute_process(COMMAND tic -x -o ${OUT} ${OUT}/${real}.src RESULT_VARIABLE rc ERROR_QUIET)
