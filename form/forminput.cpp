@@ -341,10 +341,10 @@ int last_cell(const fld_t *f)
     return f->col + f->width - 1;
 }
 
+// The field the cursor went to (its first cell), maybe the same one.
 void to_field(editor &e, fld_t *g)
 {
-    if (g != e.f)
-        e.paste_last = e.paste_full = false;
+    e.paste_last = e.paste_full = false;
     e.f = g;
 }
 

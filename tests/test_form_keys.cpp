@@ -1,0 +1,432 @@
+// SPDX-License-Identifier: MIT
+// The field editor and the terminal of today on a pseudo-terminal: the keys
+// taken from the entry (Delete, Shift-Tab, End) and the keypad twins on
+// real entries, bracketed paste, the input discarded when the program ends,
+// suspend and resume, repainting (^L, a new window size) and the 80x24
+// size the form needs.
+#include "test_form.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+using namespace formtest;
+
+namespace {
+
+// Three text fields of width 10 on screen rows 2 to 4 (0-based).
+const std::string THREE = "@3;1;%10s@4;1;%10s@5;1;%10s";
+// The banner row as the screen shows it (the text starts in column 6).
+const std::string BANNER_ROW = std::string("     ") + BANNER_ESC;
+
+struct EntryKeys {
+    const char *term;
+    const char *left, *left_twin, *del, *btab, *end, *home_twin;
+};
+
+// The keys of real entries: the entry's own strings for Delete, Shift-Tab
+// and End, the left arrow in both keypad forms, and home in the form the
+// entry does not name (empty where the entry's home has no twin).
+const EntryKeys ENTRIES[] = {
+    {"xterm", "\x1b[D", "\x1bOD", "\x1b[3~", "\x1b[Z", "\x1bOF", "\x1b[H"},
+    {"tmux-256color", "\x1b[D", "\x1bOD", "\x1b[3~", "\x1b[Z", "\x1b[4~", ""},
+    {"linux", "\x1b[D", "\x1bOD", "\x1b[3~", "\x1b\t", "\x1b[4~", ""},
+    {"rxvt-unicode", "\x1b[D", "\x1bOD", "\x1b[3~", "\x1b[Z", "\x1b[8~", ""},
+};
+
+// Delete erases the character under the cursor and the cursor stays; End
+// goes behind the last character; Shift-Tab to the previous field (from the
+// first, the last).
+TEST(FormKeys, DeleteEndAndShiftTabFromTheEntry)
+{
+    for (const EntryKeys &k : ENTRIES) {
+        SCOPED_TRACE(k.term);
+        rig::Pty p(drv({THREE, "s=11:", "s=11:", "s=11:"}, k.term));
+        ASSERT_TRUE(ready(p));
+        ASSERT_TRUE(keys(p, std::string("abcd") + k.left + k.left_twin + k.del));
+        EXPECT_EQ(p.row(2), "ab d");
+        EXPECT_EQ(p.cursor_col(), 2);
+        ASSERT_TRUE(keys(p, k.end));
+        EXPECT_EQ(p.cursor_col(), 4);
+        ASSERT_TRUE(keys(p, std::string("e") + k.end));
+        EXPECT_EQ(p.cursor_col(), 5);
+        ASSERT_TRUE(keys(p, k.btab));
+        EXPECT_EQ(p.cursor_row(), 4);
+        EXPECT_EQ(p.cursor_col(), 0);
+        ASSERT_TRUE(keys(p, std::string("z") + k.btab + "y" + k.left + k.del));
+        EXPECT_EQ(p.row(3), "");
+        EXPECT_EQ(p.cursor_row(), 3);
+        EXPECT_EQ(p.cursor_col(), 0);
+        // End on an empty field stays on the first cell, on a full one on
+        // the last.
+        ASSERT_TRUE(keys(p, k.end));
+        EXPECT_EQ(p.cursor_col(), 0);
+        ASSERT_TRUE(keys(p, std::string("0123456789") + k.end));
+        EXPECT_EQ(p.cursor_col(), 9);
+        p.type("\r");
+        ASSERT_EQ(p.wait_exit(), 0) << p.screen();
+        EXPECT_EQ(out_of(p), rec(0, {str("ab de     "), str("0123456789"), str("z         ")}));
+    }
+}
+
+// Home in the keypad form the entry does not name leaves the form too.
+TEST(FormKeys, HomeInTheOtherKeypadFormLeaves)
+{
+    for (const EntryKeys &k : ENTRIES) {
+        if (!*k.home_twin)
+            continue;
+        SCOPED_TRACE(k.term);
+        rig::Pty p(drv({THREE, "s=11:", "s=11:", "s=11:"}, k.term));
+        ASSERT_TRUE(ready(p));
+        p.type(std::string("ab") + k.home_twin);
+        ASSERT_EQ(p.wait_exit(), 0);
+        EXPECT_EQ(out_of(p), rec(-3, {str(""), str(""), str("")}));
+    }
+}
+
+constexpr const char *PS = "\x1b[200~";
+constexpr const char *PE = "\x1b[201~";
+
+struct PasteCase {
+    const char *what;
+    std::string keys;
+    std::vector<std::string> rows;   // screen rows 2 to 4 while the form waits
+    int cur_row, cur_col;
+    std::vector<std::string> stored; // after CR
+};
+
+// A pasted text is typed into the fields; a line end or tab in it moves to
+// the next field and never accepts; other control bytes are dropped; what
+// does not fit a field is dropped, not written over its last cell.
+TEST(FormKeys, PasteIsTypedAndNeverAccepts)
+{
+    const std::string p3 = std::string(PS) + "Jane Doe\nACME Corp\nQuarterly report" + PE;
+    const std::vector<PasteCase> cases = {
+        {"three lines into three fields; the third cut", p3,
+         {"Jane Doe", "ACME Corp", "Quarterly"}, 4, 9, {"Jane Doe  ", "ACME Corp ", "Quarterly "}},
+        {"CR, CR LF and tab end a line once each",
+         std::string(PS) + "a\rb\r\nc" + PE, {"a", "b", "c"}, 4, 1, {"a         ", "b         ", "c         "}},
+        {"a tab", std::string(PS) + "a\tb" + PE, {"a", "b", ""}, 3, 1,
+         {"a         ", "b         ", "          "}},
+        {"control bytes and DEL dropped, an ESC too (what follows is text)",
+         std::string(PS) + "a\x01" "b\x7f" "c\x1b[Ad" + PE, {"abc[Ad", "", ""}, 2, 6,
+         {"abc[Ad    ", "          ", "          "}},
+        {"a newline at the end of the last field wraps, never accepts",
+         "\x1b[B\x1b[B" + std::string(PS) + "xy\n" + PE, {"", "", "xy"}, 2, 0,
+         {"          ", "          ", "xy        "}},
+        {"keys decode again after the paste", std::string(PS) + "ab" + PE + "\x1b[Bc",
+         {"ab", "c", ""}, 3, 1, {"ab        ", "c         ", "          "}},
+        {"typing after an overflow writes the last cell as ever",
+         std::string(PS) + "0123456789abc" + PE + "Z", {"012345678Z", "", ""}, 2, 9,
+         {"012345678Z", "          ", "          "}},
+    };
+    for (const PasteCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::Pty p(drv({THREE, "s=11:", "s=11:", "s=11:"}, "xterm"));
+        ASSERT_TRUE(ready(p));
+        ASSERT_TRUE(keys(p, c.keys));
+        ASSERT_EQ(p.wait_exit(0), -1) << "the paste ended the form";
+        for (int r = 0; r < 3; r++)
+            EXPECT_EQ(p.row(2 + r), c.rows[static_cast<size_t>(r)]) << "row " << 2 + r;
+        EXPECT_EQ(p.cursor_row(), c.cur_row);
+        EXPECT_EQ(p.cursor_col(), c.cur_col);
+        p.type("\r");
+        ASSERT_EQ(p.wait_exit(), 0);
+        EXPECT_EQ(out_of(p), rec(0, {str(c.stored[0]), str(c.stored[1]), str(c.stored[2])}));
+    }
+}
+
+// A text that overflows a field rings the bell once, on a single-field form
+// a pasted line end goes back to its first cell.
+TEST(FormKeys, PasteOverflowRingsOnceAndASingleFieldIsNotAccepted)
+{
+    rig::Pty p(drv({"@3;1;%5s", "s=6:"}, "xterm"));
+    ASSERT_TRUE(ready(p));
+    size_t mark = p.raw_mark();
+    ASSERT_TRUE(keys(p, std::string(PS) + "abcdefgh\nxy" + PE));
+    EXPECT_EQ(count(p.raw_since(mark), "\a"), 1u) << p.raw_since(mark);
+    EXPECT_EQ(p.row(2), "xycde");
+    EXPECT_EQ(p.wait_exit(0), -1);
+    p.type("\r");
+    ASSERT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(out_of(p), rec(0, {str("xycde")}));
+}
+
+// Paste mode goes on with form mode and off with normal mode, only where
+// the entry has the four strings; without them the brackets are escape
+// sequences of no key, and a newline accepts as any typed one.
+TEST(FormKeys, PasteModeOnlyWhereTheEntryHasIt)
+{
+    struct {
+        const char *term;
+        bool paste;
+    } cases[] = {{"xterm", true}, {"tmux-256color", true}, {"linux", false}, {"rxvt-unicode", false},
+                 {"ansi-site", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.term);
+        rig::Pty p(drv({THREE, "s=11:", "s=11:", "s=11:"}, c.term));
+        ASSERT_TRUE(ready(p));
+        EXPECT_EQ(count(p.raw(), "\x1b[?2004h"), c.paste ? 1u : 0u);
+        p.type(std::string(PS) + "ab\ncd" + PE);
+        if (c.paste) {
+            ASSERT_TRUE(p.wait_idle());
+            p.type("\r");
+            ASSERT_EQ(p.wait_exit(), 0);
+            EXPECT_EQ(out_of(p), rec(0, {str("ab        "), str("cd        "), str("          ")}));
+        } else {
+            ASSERT_EQ(p.wait_exit(), 0);
+            EXPECT_EQ(out_of(p), rec(0, {str("ab        "), str("          "), str("          ")}));
+        }
+        const std::string &r = p.raw();
+        EXPECT_EQ(count(r, "\x1b[?2004l"), c.paste ? 1u : 0u);
+        if (c.paste) {
+            EXPECT_GT(r.rfind("\x1b[?2004l"), r.rfind("done 1"));
+        }
+    }
+}
+
+// What was typed ahead and not read when the program ends never reaches
+// the shell: a shell reading the terminal next gets only what comes later.
+TEST(FormKeys, UnreadInputIsDiscardedAtTheEnd)
+{
+    rig::Options o = drv({}, "marker");
+    o.argv = {"/bin/sh", "-c", "\"$0\" \"$1\" \"$2\"; IFS= read -r line; echo \"left:[$line]\"",
+              rig::bin_dir() + "/formdrv", "@3;1;%5s", "s=6:"};
+    rig::Pty p(o);
+    ASSERT_TRUE(p.wait_idle());
+    p.type("a\recho typed ahead\n");
+    ASSERT_TRUE(p.wait_raw("done 1"));
+    ASSERT_TRUE(p.wait_idle());
+    p.type("fresh\n");
+    ASSERT_EQ(p.wait_exit(), 0);
+    EXPECT_NE(p.raw().find("left:[fresh]"), std::string::npos) << p.raw();
+    EXPECT_EQ(out_of(p), rec(0, {str("a    ")}));
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- suspend
+
+int job_pid(const rig::Pty &p)
+{
+    std::ifstream f(p.cwd() + "/job.pid");
+    int pid = -1;
+    f >> pid;
+    return pid;
+}
+
+// The process state letter from /proc ('T' stopped, 'S' sleeping ...).
+char state_of(int pid)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t at = all.rfind(')');
+    return at == std::string::npos || at + 2 >= all.size() ? '?' : all[at + 2];
+}
+
+rig::Options job(std::vector<std::string> args, const std::string &term)
+{
+    rig::Options o = drv({}, term);
+    o.argv = {"jobctl", rig::bin_dir() + "/formdrv"};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    return o;
+}
+
+// The whole form of THREE on "marker", as a repaint sends it, with the
+// cursor at <row;col>.
+std::string marker_repaint(const std::vector<std::string> &cells, const std::string &cursor)
+{
+    std::string s = "<CL><CE><2;0>          <3;0>          <4;0>          ";
+    for (size_t i = 0; i < cells.size(); i++)
+        s += "<" + std::to_string(2 + i) + ";0>" + cells[i];
+    return s + "<23;0><EL><23;5>" + BANNER_ESC + "<CS>" + cursor;
+}
+
+// ^Z (typed, or SIGTSTP sent): the terminal is given back (attributes off,
+// cursor below the form, saved settings, input not read discarded) before
+// the job stops; SIGCONT brings form mode and the whole form back, with the
+// values typed so far and the cursor where it was.
+TEST(FormSuspend, GivesTheTerminalBackAndRepaintsOnContinue)
+{
+    for (bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "^Z typed" : "SIGTSTP sent");
+        rig::Pty p(job({THREE, "s=11:", "s=11:", "s=11:"}, "marker"));
+        ASSERT_TRUE(ready(p));
+        ASSERT_TRUE(keys(p, "ab\x1b[Bcd"));
+        int pid = job_pid(p);
+        ASSERT_GT(pid, 0);
+        size_t mark = p.raw_mark();
+        if (typed)
+            p.type("\x1a");
+        else
+            kill(pid, SIGTSTP);
+        ASSERT_TRUE(p.wait_for([&] { return state_of(pid) == 'T'; })) << p.raw_since(mark);
+        ASSERT_TRUE(p.wait_raw("\n", mark));
+        EXPECT_EQ(p.raw_since(mark), "<ME><SE><CS><23;0>\n");
+        EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+
+        mark = p.raw_mark();
+        kill(pid, SIGCONT);
+        ASSERT_TRUE(ready(p));
+        EXPECT_EQ(p.raw_since(mark), marker_repaint({"ab        ", "cd        ", "          "}, "<3;2>"));
+        EXPECT_EQ(p.settings_now().c_lflag & (ICANON | ECHO), 0u);
+        p.type("e\r");
+        ASSERT_EQ(p.wait_exit(), 0);
+        EXPECT_EQ(out_of(p), rec(0, {str("ab        "), str("cde       "), str("          ")}));
+    }
+}
+
+// Stopped without a chance to give the terminal back (SIGSTOP) while the
+// shell changed the settings: SIGCONT alone brings form mode back, and the
+// form, on a terminal with bracketed paste turned on again.
+TEST(FormSuspend, ContinueAloneRestoresFormMode)
+{
+    rig::Pty p(job({THREE, "s=11:", "s=11:", "s=11:"}, "xterm"));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, "xy"));
+    int pid = job_pid(p);
+    kill(pid, SIGSTOP);
+    ASSERT_TRUE(p.wait_for([&] { return state_of(pid) == 'T'; }));
+    int fd = open(p.tty_name().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t = p.settings_before();
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+    close(fd);
+    size_t mark = p.raw_mark();
+    kill(pid, SIGCONT);
+    ASSERT_TRUE(ready(p));
+    EXPECT_EQ(p.settings_now().c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(p.raw_since(mark).substr(0, 8), "\x1b[?2004h");
+    EXPECT_NE(p.raw_since(mark).find(BANNER_ESC), std::string::npos);
+    EXPECT_EQ(p.row(2), "xy");
+    EXPECT_EQ(p.row(23), BANNER_ROW);
+    EXPECT_EQ(p.cursor_col(), 2);
+    p.type("\r");
+    ASSERT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(out_of(p), rec(0, {str("xy        "), str("          "), str("          ")}));
+}
+
+// ---------------------------------------------------------------- repaint
+
+// ^L paints the whole form again from the field list: literal text,
+// attributes, every field's current value, the banner, and the cursor goes
+// back; a status line message is gone.
+TEST(FormRepaint, CtrlLPaintsEverythingAgain)
+{
+    rig::Pty p(drv({THREE, "s=11:", "s=11:", "s=11:"}, "marker"));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, "ab\x1b[B\x1b[Bcd\x1b[D"));
+    size_t mark = p.raw_mark();
+    ASSERT_TRUE(keys(p, "\x0c"));
+    EXPECT_EQ(p.raw_since(mark), marker_repaint({"ab        ", "          ", "cd        "}, "<4;1>"));
+}
+
+// The same on a real terminal, read back from the screen: a form with
+// literal text, attributes, a hidden field and a list.
+TEST(FormRepaint, TheScreenShowsTheFormAsItIs)
+{
+    rig::Pty p(drv({"@2;30;^*Title~*@3;1;Name ^R%10s~R@4;1;Code %?4d@5;1;Pick %[no,yes]",
+                    "s=11:", "d=0", "d=0"}, "ansi-site"));
+    ASSERT_TRUE(ready(p));
+    // A refused character leaves a message on the status line.
+    ASSERT_TRUE(keys(p, "Jo\x1b[B12a"));
+    ASSERT_EQ(p.row(0), "Illegal character - Integer field!!");
+    ASSERT_TRUE(keys(p, "\x1b[By\x1b[A\x1b[A\x0c"));
+    EXPECT_EQ(p.row(0), "");
+    EXPECT_EQ(p.row(1), "                             Title");
+    EXPECT_TRUE(p.cell(1, 29).bold);
+    EXPECT_EQ(p.row(2), "Name Jo");
+    EXPECT_TRUE(p.cell(2, 5).reverse);
+    EXPECT_TRUE(p.cell(2, 14).reverse);
+    EXPECT_EQ(p.row(3), "Code");
+    EXPECT_EQ(p.row(4), "Pick [YES]");
+    EXPECT_EQ(p.row(23), BANNER_ROW);
+    EXPECT_EQ(p.cursor_row(), 2);
+    EXPECT_EQ(p.cursor_col(), 5);
+    p.type("\r");
+    ASSERT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(out_of(p), rec(0, {str("Jo        "), "d=12", "d=1"}));
+}
+
+// A new window size repaints; a window too small for the form shows one
+// line instead and ignores keys until it is large enough again.
+TEST(FormRepaint, ResizeRepaintsAndTooSmallWaits)
+{
+    rig::Pty p(drv({THREE, "s=11:", "s=11:", "s=11:"}, "ansi-site"));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, "abc"));
+    size_t mark = p.raw_mark();
+    p.resize(30, 100);
+    ASSERT_TRUE(p.wait_raw(BANNER_ESC, mark));
+    ASSERT_TRUE(ready(p));
+    EXPECT_EQ(p.row(2), "abc");
+    EXPECT_EQ(p.cursor_col(), 3);
+
+    p.resize(20, 60);
+    ASSERT_TRUE(p.wait_text("terminal too small (60x20): the form needs 80x24"));
+    ASSERT_TRUE(keys(p, "xyz\r\x1b[B\x0c"));
+    EXPECT_EQ(p.screen(), "terminal too small (60x20): the form needs 80x24\n" + std::string(19, '\n'));
+    EXPECT_EQ(p.wait_exit(0), -1);
+    p.resize(24, 79);
+    ASSERT_TRUE(p.wait_text("terminal too small (79x24): the form needs 80x24"));
+
+    p.resize(24, 80);
+    ASSERT_TRUE(p.wait_text(BANNER_ESC));
+    ASSERT_TRUE(ready(p));
+    EXPECT_EQ(p.row(0), "");
+    EXPECT_EQ(p.row(2), "abc");
+    EXPECT_EQ(p.cursor_row(), 2);
+    EXPECT_EQ(p.cursor_col(), 3);
+    p.type("d\r");
+    ASSERT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(out_of(p), rec(0, {str("abcd      "), str("          "), str("          ")}));
+}
+
+// ---------------------------------------------------------------- size
+
+// At start a terminal smaller than 80x24 is refused with one message and
+// status 255, the settings back; a larger one, or one of unknown size (no
+// terminal), is fine.
+TEST(FormSize, SmallerThanTheFormIsRefusedAtStart)
+{
+    struct {
+        int rows, cols;
+        const char *message;
+    } cases[] = {
+        {24, 80, nullptr}, {30, 132, nullptr},
+        {23, 80, "terminal too small (80x23): the form needs 80x24\n"},
+        {24, 79, "terminal too small (79x24): the form needs 80x24\n"},
+        {20, 60, "terminal too small (60x20): the form needs 80x24\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+        rig::Options o;
+        o.argv = {"termdrv", "keys"};
+        o.rows = c.rows;
+        o.cols = c.cols;
+        rig::Pty p(o);
+        if (c.message) {
+            EXPECT_EQ(p.wait_exit(), 255);
+            EXPECT_EQ(p.raw(), c.message);
+            EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+        } else {
+            ASSERT_TRUE(p.wait_raw("ready"));
+            p.type("q");
+            EXPECT_EQ(p.wait_exit(), 0);
+        }
+    }
+    rig::Options o;
+    o.argv = {"termdrv", "keys"};
+    rig::Result r = rig::run_plain(o, "q");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "<CL>ready[113:0]<ME><SE><CS>");
+}
+
+}  // namespace
