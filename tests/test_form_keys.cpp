@@ -430,3 +430,91 @@ TEST(FormSize, SmallerThanTheFormIsRefusedAtStart)
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- vorn
+
+rig::Options vorn(const std::string &term = "xterm")
+{
+    rig::Options o;
+    o.argv = {"vorn"};
+    o.term = term;
+    return o;
+}
+
+// The row of the screen that holds `label`, or "".
+std::string row_with(const rig::Pty &p, const std::string &label)
+{
+    for (int r = 0; r < 24; r++)
+        if (p.row(r).find(label) != std::string::npos)
+            return p.row(r);
+    return "";
+}
+
+// A multi-line paste into To fills To, Company and Subject and sends
+// nothing; the form stays.
+TEST(VornToday, MultiLinePasteFillsFieldsAndSendsNothing)
+{
+    rig::Pty p(vorn());
+    ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+    ASSERT_TRUE(p.wait_idle());
+    ASSERT_TRUE(keys(p, std::string("5551234\tdoc.ps\t") + PS + "Jane Doe\nACME Corp\nQuarterly report\n" + PE));
+    EXPECT_EQ(p.wait_exit(0), -1);
+    EXPECT_NE(row_with(p, "To:").find("Jane Doe"), std::string::npos) << p.screen();
+    EXPECT_NE(row_with(p, "Company:").find("ACME Corp"), std::string::npos) << p.screen();
+    EXPECT_NE(row_with(p, "Subject:").find("Quarterly report"), std::string::npos) << p.screen();
+    p.type(CTRL_E);
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_NE(p.raw().find("No fax sent."), std::string::npos);
+}
+
+// The entry form repaints whole on ^L in one write (strace: at most one
+// write between two reads), with the values typed so far.
+TEST(VornToday, EntryFormRepaintIsOneWrite)
+{
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed";
+    rig::Options o = vorn("ansi-site");
+    o.env["ASAN_OPTIONS"] = "detect_leaks=0";   // LeakSanitizer cannot work under a tracer
+    o.argv = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=read,write", "-o", "trace.txt",
+              rig::bin_dir() + "/vorn"};
+    rig::Pty p(o);
+    ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+    ASSERT_TRUE(p.wait_idle());
+    ASSERT_TRUE(keys(p, "5551234\x1b[B"));
+    size_t mark = p.raw_mark();
+    ASSERT_TRUE(keys(p, "\x0c"));
+    EXPECT_NE(p.raw_since(mark).find("Transmit Telefax"), std::string::npos);
+    EXPECT_NE(row_with(p, "Phone Number").find("5551234"), std::string::npos) << p.screen();
+    EXPECT_EQ(p.row(23), BANNER_ROW);
+    p.type(CTRL_E);
+    ASSERT_EQ(p.wait_exit(), 0);
+
+    std::ifstream f(p.cwd() + "/trace.txt");
+    ASSERT_TRUE(f.good());
+    std::string line;
+    bool after_ctrl_l = false;
+    int writes = 0;
+    while (std::getline(f, line)) {
+        if (line.find("read(0,") != std::string::npos && line.find("= 1") != std::string::npos)
+            after_ctrl_l = line.find("read(0, \"\\f\"") != std::string::npos;
+        else if (after_ctrl_l && line.find("write(1,") != std::string::npos)
+            writes++;
+    }
+    EXPECT_EQ(writes, 1);
+}
+
+// vorn on a small window does not start: the message, status 255.
+TEST(VornToday, SmallWindowIsRefused)
+{
+    rig::Options o = vorn();
+    o.rows = 20;
+    o.cols = 60;
+    rig::Pty p(o);
+    EXPECT_EQ(p.wait_exit(), 255);
+    EXPECT_NE(p.raw().find("terminal too small (60x20): the form needs 80x24\n"), std::string::npos) << p.raw();
+    EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+}
+
+}  // namespace
