@@ -50,16 +50,11 @@ struct shown_form {
 };
 const shown_form *showing;
 
-void move_to(int row, int col)
-{
-    writeterm(tgoto(fm.cm, col - 1, row - 1));
-}
-
 // A field's current text over its cells, as the editor shows it: blanks
 // as the fill character, nothing of a hidden field's text.
 void paint_field(const fld_t *f)
 {
-    const bool list_kind = f->type == F_CHOICE || f->type == F_DIR || f->type == F_OPEN;
+    const bool list_kind = is_list(f);
     move_to(f->row, f->col);
     reset_attr(f->attr);
     int k = 0;

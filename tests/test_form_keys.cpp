@@ -46,7 +46,7 @@ TEST(FormKeys, DeleteEndAndShiftTabFromTheEntry)
 {
     for (const EntryKeys &k : ENTRIES) {
         SCOPED_TRACE(k.term);
-        rig::Pty p(drv({THREE, "s=11:", "s=11:", "s=11:"}, k.term));
+        rig::Pty p(drv({THREE, "c11:", "c11:", "c11:"}, k.term));
         ASSERT_TRUE(ready(p));
         ASSERT_TRUE(keys(p, std::string("abcd") + k.left + k.left_twin + k.del));
         EXPECT_EQ(p.row(2), "ab d");
@@ -81,7 +81,7 @@ TEST(FormKeys, HomeInTheOtherKeypadFormLeaves)
         if (!*k.home_twin)
             continue;
         SCOPED_TRACE(k.term);
-        rig::Pty p(drv({THREE, "s=11:", "s=11:", "s=11:"}, k.term));
+        rig::Pty p(drv({THREE, "c11:", "c11:", "c11:"}, k.term));
         ASSERT_TRUE(ready(p));
         p.type(std::string("ab") + k.home_twin);
         ASSERT_EQ(p.wait_exit(), 0);
@@ -127,7 +127,7 @@ TEST(FormKeys, PasteIsTypedAndNeverAccepts)
     };
     for (const PasteCase &c : cases) {
         SCOPED_TRACE(c.what);
-        rig::Pty p(drv({THREE, "s=11:", "s=11:", "s=11:"}, "xterm"));
+        rig::Pty p(drv({THREE, "c11:", "c11:", "c11:"}, "xterm"));
         ASSERT_TRUE(ready(p));
         ASSERT_TRUE(keys(p, c.keys));
         ASSERT_EQ(p.wait_exit(0), -1) << "the paste ended the form";
@@ -145,7 +145,7 @@ TEST(FormKeys, PasteIsTypedAndNeverAccepts)
 // a pasted line end goes back to its first cell.
 TEST(FormKeys, PasteOverflowRingsOnceAndASingleFieldIsNotAccepted)
 {
-    rig::Pty p(drv({"@3;1;%5s", "s=6:"}, "xterm"));
+    rig::Pty p(drv({"@3;1;%5s", "c6:"}, "xterm"));
     ASSERT_TRUE(ready(p));
     size_t mark = p.raw_mark();
     ASSERT_TRUE(keys(p, std::string(PS) + "abcdefgh\nxy" + PE));
@@ -169,7 +169,7 @@ TEST(FormKeys, PasteModeOnlyWhereTheEntryHasIt)
                  {"ansi-site", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.term);
-        rig::Pty p(drv({THREE, "s=11:", "s=11:", "s=11:"}, c.term));
+        rig::Pty p(drv({THREE, "c11:", "c11:", "c11:"}, c.term));
         ASSERT_TRUE(ready(p));
         EXPECT_EQ(count(p.raw(), "\x1b[?2004h"), c.paste ? 1u : 0u);
         p.type(std::string(PS) + "ab\ncd" + PE);
@@ -196,7 +196,7 @@ TEST(FormKeys, UnreadInputIsDiscardedAtTheEnd)
 {
     rig::Options o = drv({}, "marker");
     o.argv = {"/bin/sh", "-c", "\"$0\" \"$1\" \"$2\"; IFS= read -r line; echo \"left:[$line]\"",
-              rig::bin_dir() + "/formdrv", "@3;1;%5s", "s=6:"};
+              rig::bin_dir() + "/formdrv", "@3;1;%5s", "c6:"};
     rig::Pty p(o);
     ASSERT_TRUE(p.wait_idle());
     p.type("a\recho typed ahead\n");
@@ -257,7 +257,7 @@ TEST(FormSuspend, GivesTheTerminalBackAndRepaintsOnContinue)
 {
     for (bool typed : {true, false}) {
         SCOPED_TRACE(typed ? "^Z typed" : "SIGTSTP sent");
-        rig::Pty p(job({THREE, "s=11:", "s=11:", "s=11:"}, "marker"));
+        rig::Pty p(job({THREE, "c11:", "c11:", "c11:"}, "marker"));
         ASSERT_TRUE(ready(p));
         ASSERT_TRUE(keys(p, "ab\x1b[Bcd"));
         int pid = job_pid(p);
@@ -288,7 +288,7 @@ TEST(FormSuspend, GivesTheTerminalBackAndRepaintsOnContinue)
 // form, on a terminal with bracketed paste turned on again.
 TEST(FormSuspend, ContinueAloneRestoresFormMode)
 {
-    rig::Pty p(job({THREE, "s=11:", "s=11:", "s=11:"}, "xterm"));
+    rig::Pty p(job({THREE, "c11:", "c11:", "c11:"}, "xterm"));
     ASSERT_TRUE(ready(p));
     ASSERT_TRUE(keys(p, "xy"));
     int pid = job_pid(p);
@@ -320,7 +320,7 @@ TEST(FormSuspend, ContinueAloneRestoresFormMode)
 // back; a status line message is gone.
 TEST(FormRepaint, CtrlLPaintsEverythingAgain)
 {
-    rig::Pty p(drv({THREE, "s=11:", "s=11:", "s=11:"}, "marker"));
+    rig::Pty p(drv({THREE, "c11:", "c11:", "c11:"}, "marker"));
     ASSERT_TRUE(ready(p));
     ASSERT_TRUE(keys(p, "ab\x1b[B\x1b[Bcd\x1b[D"));
     size_t mark = p.raw_mark();
@@ -333,7 +333,7 @@ TEST(FormRepaint, CtrlLPaintsEverythingAgain)
 TEST(FormRepaint, TheScreenShowsTheFormAsItIs)
 {
     rig::Pty p(drv({"@2;30;^*Title~*@3;1;Name ^R%10s~R@4;1;Code %?4d@5;1;Pick %[no,yes]",
-                    "s=11:", "d=0", "d=0"}, "ansi-site"));
+                    "c11:", "I0", "I0"}, "ansi-site"));
     ASSERT_TRUE(ready(p));
     // A refused character leaves a message on the status line.
     ASSERT_TRUE(keys(p, "Jo\x1b[B12a"));
@@ -352,14 +352,14 @@ TEST(FormRepaint, TheScreenShowsTheFormAsItIs)
     EXPECT_EQ(p.cursor_col(), 5);
     p.type("\r");
     ASSERT_EQ(p.wait_exit(), 0);
-    EXPECT_EQ(out_of(p), rec(0, {str("Jo        "), "d=12", "d=1"}));
+    EXPECT_EQ(out_of(p), rec(0, {str("Jo        "), "I12", "I1"}));
 }
 
 // A new window size repaints; a window too small for the form shows one
 // line instead and ignores keys until it is large enough again.
 TEST(FormRepaint, ResizeRepaintsAndTooSmallWaits)
 {
-    rig::Pty p(drv({THREE, "s=11:", "s=11:", "s=11:"}, "ansi-site"));
+    rig::Pty p(drv({THREE, "c11:", "c11:", "c11:"}, "ansi-site"));
     ASSERT_TRUE(ready(p));
     ASSERT_TRUE(keys(p, "abc"));
     size_t mark = p.raw_mark();
