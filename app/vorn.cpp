@@ -21,6 +21,7 @@
 #include "form/form.h"
 
 #include <cctype>
+#include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +196,8 @@ int main()
     static entry e;   // zero-filled: every value starts empty, notify "No"
     char command[1024];
 
+    // Typed characters are taken in the terminal's encoding.
+    setlocale(LC_CTYPE, "");
     initform(0);
     int r = fill_form(e);
     writeterm(fm.cl);

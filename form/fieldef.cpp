@@ -202,6 +202,7 @@ void take_variable(fspec_t &s, fld_t *rec, form_args *ap)
         const form_arg &a = arg_chars(ap, s.spec, text + suffix);
         rec->value = a.cp;
         s.vsize = a.size;
+        rec->vsize = a.size ? a.size : text + suffix;
         break;
     }
     case F_INT:
@@ -227,14 +228,32 @@ void check_precision(const fspec_t &s, const fld_t *rec)
         spec_fail(s, "\nfieldef - illegal precision specifier: %*s\n", 10);
 }
 
-// Pads buf with spaces up to the field's width.
+// Pads buf with spaces up to the field's width in cells.
 void pad(fld_t *rec)
 {
     size_t n = strlen(rec->buf);
-    if (n < static_cast<size_t>(rec->width)) {
-        memset(rec->buf + n, ' ', static_cast<size_t>(rec->width) - n);
-        rec->buf[rec->width] = '\0';
+    int cells = mb_cells(rec->buf, n);
+    if (cells < rec->width) {
+        size_t more = static_cast<size_t>(rec->width - cells);
+        memset(rec->buf + n, ' ', more);
+        rec->buf[n + more] = '\0';
     }
+}
+
+// Copies the characters at the start of s (n bytes) to `to`, at most
+// `width` of them, stopping at the first byte that is none; the bytes
+// copied.
+size_t copy_chars(char *to, const char *s, size_t n, int width)
+{
+    size_t at = 0;
+    for (int k = 0; k < width && at < n; k++) {
+        int len = mb_char_len(s + at, n - at);
+        if (len == 0)
+            break;
+        memcpy(to + at, s + at, static_cast<size_t>(len));
+        at += static_cast<size_t>(len);
+    }
+    return at;
 }
 
 // Shows a choice: its text padded to the width (the text fits the buffer:
@@ -257,7 +276,8 @@ size_t bounded_len(const char *s, size_t size)
 template <class... T>
 void format_value(fld_t *rec, const char *fmt, T... v)
 {
-    const size_t cap = fld_bufsize(rec->width);
+    // Numbers are ASCII: a byte per cell.
+    const size_t cap = static_cast<size_t>(rec->width) + FLD_SLACK + 1;
     int n = snprintf(rec->buf, cap, fmt, v...);
     if (n < 0 || static_cast<size_t>(n) >= cap) {
         blankfield(rec);
@@ -269,7 +289,7 @@ void format_value(fld_t *rec, const char *fmt, T... v)
 
 // ------------------------------------------------ initial text, by type
 
-// The caller's string from its first non-blank, printable characters only.
+// The caller's string from its first non-blank, characters only.
 void init_string(const fspec_t &s, fld_t *rec)
 {
     blankfield(rec);
@@ -280,8 +300,12 @@ void init_string(const fspec_t &s, fld_t *rec)
     while (i < n && isspace(static_cast<unsigned char>(v[i])))
         i++;
     rec->filled = i < n;
-    for (int k = 0; k < rec->width && i < n && isprint(static_cast<unsigned char>(v[i])); k++, i++)
-        rec->buf[k] = v[i];
+    // The characters take the place of as many blank cells.
+    char text[fld_bufsize(80)];
+    size_t len = copy_chars(text, v + i, n - i, rec->width);
+    int cells = mb_cells(text, len);
+    memmove(rec->buf + len, rec->buf + cells, static_cast<size_t>(rec->width - cells) + 1);
+    memcpy(rec->buf, text, len);
 }
 
 // d and l: left-aligned decimal; a preset field widens to its precision.
@@ -383,11 +407,7 @@ void init_dir(const fspec_t &s, fld_t *rec)
     if (s.preset) {
         const char *v = static_cast<const char *>(rec->value);
         long n = static_cast<long>(bounded_len(v, s.vsize)) - static_cast<long>(strlen(rec->suffix));
-        if (n > rec->width)
-            n = rec->width;
-        long k = 0;
-        for (; k < n && isprint(static_cast<unsigned char>(v[k])); k++)
-            rec->buf[k] = v[k];
+        size_t k = n > 0 ? copy_chars(rec->buf, v, static_cast<size_t>(n), rec->width) : 0;
         rec->buf[k] = '\0';
         choice_t *c = rec->choices;
         for (int i = 0; i < rec->nchoice; i++, c = c->next)
@@ -412,10 +432,16 @@ void init_open(const fspec_t &s, fld_t *rec)
     }
     const char *v = static_cast<const char *>(rec->value);
     size_t n = bounded_len(v, s.vsize);
-    if (n > static_cast<size_t>(fld_textmax(rec)))
-        n = static_cast<size_t>(fld_textmax(rec));
-    memcpy(rec->buf, v, n);
-    rec->buf[n] = '\0';
+    // Cut to the buffer between characters.
+    size_t end = 0;
+    while (end < n) {
+        size_t c = mb_cell_bytes(v + end, n - end);
+        if (end + c > static_cast<size_t>(fld_textmax(rec)))
+            break;
+        end += c;
+    }
+    memcpy(rec->buf, v, end);
+    rec->buf[end] = '\0';
     to_caps(rec->buf);
     pad(rec);
     rec->listed = 0;
@@ -448,14 +474,7 @@ void paint(fld_t *rec)
         putchar('[');
     }
     reset_attr(rec->attr);
-    int k = 0;
-    for (; rec->buf[k]; k++) {
-        unsigned char c = static_cast<unsigned char>(rec->buf[k]);
-        if (isspace(c))
-            putchar(rec->fill);
-        else
-            putchar(list_kind ? shown_byte(c) : c);
-    }
+    int k = mb_put(rec->buf, fld_bufsize(rec->width), rec->fill);
     for (; k < rec->width; k++)
         putchar(rec->fill);
     if (list_kind) {

@@ -115,21 +115,23 @@ struct fld_t {
     choice_t *choices;
     choice_t *curchoice;
     char suffix[12];
+    size_t vsize;        // bytes of a text variable: its size as the call showed it, else width + 1
     char buf[];          // fld_bufsize(widest) bytes, part of the record's allocation
 };
 
-// The text buffer: the field's width, 23 bytes of slack (a formatted value
-// or a choice text may run past the width) and the NUL. fieldef allocates
-// it for the widest the field can become, so at whatever width the field
-// has now, buf holds fld_textmax() characters and the NUL.
-enum { FLD_SLACK = 23 };
+// The text buffer: room for the field's width in cells of the longest
+// character (MB_CELL_MAX bytes, see mbchar), 23 bytes of slack (a formatted
+// value or a choice text may run past the width) and the NUL. fieldef
+// allocates it for the widest the field can become, so at whatever width
+// the field has now, buf holds fld_textmax() bytes and the NUL.
+enum { FLD_SLACK = 23, MB_CELL_MAX = 4 };
 constexpr size_t fld_bufsize(int widest)
 {
-    return static_cast<size_t>(widest) + FLD_SLACK + 1;
+    return static_cast<size_t>(widest) * MB_CELL_MAX + FLD_SLACK + 1;
 }
 inline int fld_textmax(const fld_t *f)
 {
-    return f->width + FLD_SLACK;
+    return f->width * MB_CELL_MAX + FLD_SLACK;
 }
 
 // The list kinds: shown between brackets, always required, space-filled.
@@ -142,11 +144,13 @@ inline bool is_list(const fld_t *f)
     return is_list(f->type);
 }
 
-// A list item may be a file name: a byte that is not printable in the C
-// locale is shown as '?', so a name cannot send control sequences.
+// A list item may be a file name: a byte that is no character of the
+// locale's encoding is shown as '?', so a name cannot send control
+// sequences (mbchar).
+int mb_shown(int b);
 inline int shown_byte(unsigned char c)
 {
-    return (c >= ' ' && c <= '~') ? c : '?';
+    return mb_shown(c);
 }
 
 struct fldlist_t {
@@ -241,5 +245,28 @@ int fieldchar(fld_t *f, int ch, int column);
 void fieldstring(fld_t *f, const char *text);
 void fbadchar(fld_t *f, int offset);
 void fbadlist(fld_t *f);
+// fieldchar for a character of n bytes (one cell).
+int fieldchars(fld_t *f, const char *ch, size_t n, int column);
+
+// ---------------------------------------------------------------- characters
+
+// The encoding of the current locale, as the editor takes characters in it.
+enum { MB_ASCII, MB_SINGLE, MB_UTF8 };
+int mb_codeset();
+// UTF-8: the bytes of the sequence a byte begins (1 for ASCII), 0 when it
+// begins none; and whether it is a continuation byte.
+int mb_seqlen(int lead);
+bool mb_is_cont(int b);
+// The bytes of the character s begins (one that fills exactly one cell),
+// looking at no more than n bytes; 0 when s does not begin one.
+int mb_char_len(const char *s, size_t n);
+// A text as cells: the byte offset of cell `cell` (no further than cap),
+// the bytes of the cell at s, and the cells in n bytes.
+size_t mb_cell_offset(const char *s, size_t cap, int cell);
+size_t mb_cell_bytes(const char *s, size_t cap);
+int mb_cells(const char *s, size_t n);
+// Puts the cells of a text (up to n bytes or its NUL) as shown, blanks as
+// `fill` when that is not 0; returns the cells put.
+int mb_put(const char *s, size_t n, int fill);
 
 #endif

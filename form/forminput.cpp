@@ -39,10 +39,94 @@ void bell()
     putchar('\a');
 }
 
-// The last byte of `buf` that may hold text.
-int buf_last(const fld_t *f)
+// The bytes of `buf` that may hold text: all but the last, which stays a
+// NUL. A cell is one character and may take several bytes (mbchar).
+size_t buf_room(const fld_t *f)
 {
-    return fld_textmax(f);
+    return static_cast<size_t>(fld_textmax(f));
+}
+
+// The byte offset of a cell of f's text.
+size_t cell_at(const fld_t *f, int cell)
+{
+    return mb_cell_offset(f->buf, buf_room(f), cell);
+}
+
+// Does the cell hold the single byte c?
+bool cell_is(const fld_t *f, int cell, char c)
+{
+    return f->buf[cell_at(f, cell)] == c;
+}
+
+// Does the cell hold the character of n bytes at ch?
+bool cell_holds(const fld_t *f, int cell, const char *ch, size_t n)
+{
+    size_t at = cell_at(f, cell);
+    return mb_cell_bytes(f->buf + at, buf_room(f) - at) == n && memcmp(f->buf + at, ch, n) == 0;
+}
+
+// Puts the n bytes at ch in place of the cell, moving the rest of the text
+// (up to its NUL) along; false, and nothing changed, when it would not fit.
+bool set_cell(fld_t *f, int cell, const char *ch, size_t n)
+{
+    const size_t room = buf_room(f);
+    const size_t at = cell_at(f, cell);
+    const size_t old = mb_cell_bytes(f->buf + at, room - at);
+    if (at + old > room)
+        return false;
+    const size_t tail = strnlen(f->buf + at + old, room - at - old);
+    if (at + n + tail > room)
+        return false;
+    memmove(f->buf + at + n, f->buf + at + old, tail);
+    memcpy(f->buf + at, ch, n);
+    f->buf[at + n + tail] = '\0';
+    return true;
+}
+
+// Upper case for the ASCII letters only, whatever the locale's case rules.
+int ascii_upper(int c)
+{
+    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
+
+// Would the value still fit the caller's variable with the n bytes at ch in
+// the cell (and, with `cut`, nothing after it in its word)? The value is
+// what valid_field stores: a text field's cells from its first to its last
+// that is not blank, an open list's first word. The caller's buffer counts
+// bytes, the field counts cells: a character of several bytes may be one
+// too many for it.
+bool value_fits(const fld_t *f, int cell, const char *ch, size_t n, bool cut)
+{
+    const size_t room = buf_room(f);
+    size_t at = 0, total = 0, first = 0, end = 0;
+    bool any = false;
+    for (int k = 0; k < f->width; k++) {
+        const size_t len = mb_cell_bytes(f->buf + at, room - at);
+        const char *c = k == cell ? ch : f->buf + at;
+        const size_t cl = k == cell ? n : len;
+        const bool blank = cl == 1 && (c[0] == ' ' || c[0] == '\0');
+        if (f->type == F_OPEN && (blank || (cut && k > cell)))
+            break;
+        if (!blank) {
+            if (!any)
+                first = total;
+            any = true;
+            end = total + cl;
+        }
+        total += cl;
+        at += len;
+    }
+    const size_t size = f->vsize ? f->vsize : static_cast<size_t>(f->width) + 1;
+    return (any ? end - first : 0) < size;
+}
+
+// A character refused because the value would no longer fit.
+void no_room(fld_t *f, int col)
+{
+    reset_attr(0);
+    logError(0, "No room for this character in the field!!\a");
+    reset_attr(f->attr);
+    move_to(f->row, col);
 }
 
 // Blank every cell on the screen, leaving the cursor on the first cell.
@@ -114,15 +198,17 @@ bool begins_with(const char *text, const char *pattern, size_t len)
 // the items. Returns 1 when at least one item begins with it; `unique` is
 // set when exactly one does, and `cur` then points to that item. The
 // pattern is as long as the prefix, which the field's width bounds.
-int islistentry(fld_t *f, int ch, int offset, int *unique, choice_t **cur)
+int islistentry(fld_t *f, const char *ch, size_t n, int offset, int *unique, choice_t **cur)
 {
     // A field's text is far shorter than this (its width and the slack);
     // the copy stops at the buffer's end all the same.
     char pattern[512];
-    size_t len = 0;
-    for (int i = 0; i < offset && i <= buf_last(f) && f->buf[i] && len < sizeof pattern - 2; i++)
-        pattern[len++] = f->buf[i];
-    pattern[len++] = static_cast<char>(ch);
+    size_t len = strnlen(f->buf, cell_at(f, offset));
+    if (len > sizeof pattern - 1 - n)
+        len = sizeof pattern - 1 - n;
+    memcpy(pattern, f->buf, len);
+    memcpy(pattern + len, ch, n);
+    len += n;
     pattern[len] = '\0';
     if (f->type == F_CHOICE || f->type == F_OPEN)
         to_caps(pattern);
@@ -156,7 +242,8 @@ int islistentry(fld_t *f, int ch, int offset, int *unique, choice_t **cur)
     *unique = 0;
     if (f->listed == 1) {
         memset(f->buf, 0, static_cast<size_t>(f->width) + 1);
-        f->buf[0] = static_cast<char>(ch);
+        memcpy(f->buf, ch, n);
+        f->buf[n] = '\0';
     } else {
         // Append to the first word, where the word ends at the cursor's own
         // cell (typing on from the first cell). Where it ends elsewhere (the
@@ -164,23 +251,29 @@ int islistentry(fld_t *f, int ch, int offset, int *unique, choice_t **cur)
         // the field's last cell) nothing is stored: a character there would
         // not be on the screen, yet would be accepted with the text.
         // fieldchar stores the character at the cursor either way.
+        const size_t room = buf_room(f);
+        const char fill = static_cast<char>(f->fill);
         int i = 0;
-        if (f->buf[0] == f->fill)
-            while (i < f->width && f->buf[i] == f->fill)
-                i++;
-        if (i < f->width && f->buf[i] != '\0' && f->buf[i] != f->fill)
-            while (i < f->width && f->buf[i] != '\0' && f->buf[i] != f->fill)
-                i++;
-        if (i == offset && i < f->width) {
-            f->buf[i] = static_cast<char>(ch);
-            f->buf[i + 1] = '\0';
+        size_t at = 0;
+        auto step = [&] {
+            at += mb_cell_bytes(f->buf + at, room - at);
+            i++;
+        };
+        if (f->buf[0] == fill)
+            while (i < f->width && f->buf[at] == fill)
+                step();
+        while (i < f->width && at < room && f->buf[at] != '\0' && f->buf[at] != fill)
+            step();
+        if (i == offset && i < f->width && at + n < room) {
+            memcpy(f->buf + at, ch, n);
+            f->buf[at + n] = '\0';
         }
     }
     return 1;
 }
 
-// A printable key typed into a field of a list kind.
-void list_key(fld_t *f, int ch, int *row, int *col)
+// A character typed into a field of a list kind: n bytes at ch.
+void list_key(fld_t *f, const char *ch, size_t n, int *row, int *col)
 {
     int offset = *col - f->col;
     int unique = 0;
@@ -194,7 +287,7 @@ void list_key(fld_t *f, int ch, int *row, int *col)
             *col = f->col;
             return;
         }
-    } else if (islistentry(f, ch, offset, &unique, &f->curchoice)) {
+    } else if (islistentry(f, ch, n, offset, &unique, &f->curchoice)) {
         if (unique) {
             fieldstring(f, f->curchoice->text);
             if (f->type == F_CHOICE) {
@@ -213,16 +306,19 @@ void list_key(fld_t *f, int ch, int *row, int *col)
                 *row = f->row;
                 *col = f->col;
             }
-            int c = f->type == F_DIR ? ch : toupper(ch);
-            *col = fieldchar(f, c, *col);
+            char c = static_cast<char>(f->type == F_DIR ? ch[0] : ascii_upper(ch[0]));
+            if (n > 1)
+                *col = fieldchars(f, ch, n, *col);
+            else
+                *col = fieldchars(f, &c, 1, *col);
             f->listed = 0;
         }
         return;
     }
 
     // No item begins with the prefix.
-    if (ch == ' ' && f->choices &&
-        (f->type != F_OPEN || offset == 0 || f->buf[offset] == ' ')) {
+    if (n == 1 && ch[0] == ' ' && f->choices &&
+        (f->type != F_OPEN || offset == 0 || cell_is(f, offset, ' '))) {
         f->curchoice = f->curchoice ? f->curchoice->next : f->choices;
         fieldstring(f, f->curchoice->text);
         *row = f->row;
@@ -239,22 +335,28 @@ void list_key(fld_t *f, int ch, int *row, int *col)
 
     // Open list: free text. A character over a different one blanks the
     // rest of that word first.
-    int c = toupper(ch);
+    char up[MB_CELL_MAX];
+    memcpy(up, ch, n);
+    if (n == 1)
+        up[0] = static_cast<char>(ascii_upper(ch[0]));
     int i = offset;
-    if (f->buf[i] != c) {
-        if (f->buf[i] == ' ') {
-            move_to(*row, *col);
-        } else {
+    if (!cell_holds(f, i, up, n)) {
+        const bool blank = cell_is(f, i, ' ');
+        if (!value_fits(f, i, up, n, !blank)) {
+            no_room(f, *col);
+            return;
+        }
+        if (!blank) {
             int j = i;
             do {
-                f->buf[j] = ' ';
+                set_cell(f, j, " ", 1);
                 putchar(' ');
                 j++;
-            } while (j < f->width && f->buf[j] != ' ');
-            move_to(*row, *col);
+            } while (j < f->width && !cell_is(f, j, ' '));
         }
+        move_to(*row, *col);
     }
-    *col = fieldchar(f, c, *col);
+    *col = fieldchars(f, up, n, *col);
     f->listed = 0;
 }
 
@@ -279,7 +381,7 @@ int type_accepts(int type, int ch)
 
 void erase_cell(fld_t *f, int col)
 {
-    f->buf[col - f->col] = ' ';
+    set_cell(f, col - f->col, " ", 1);
     if (f->echo) {
         putchar(f->fill);
         putchar('\b');
@@ -291,7 +393,7 @@ void erase_back(fld_t *f, int *col)
     int last = f->col + f->width - 1;
     if (*col <= f->col) {
         bell();
-    } else if (*col == last && f->buf[*col - f->col] != ' ') {
+    } else if (*col == last && !cell_is(f, *col - f->col, ' ')) {
         erase_cell(f, *col);
     } else {
         --*col;
@@ -307,6 +409,15 @@ void clear_field(fld_t *f, int *col)
 {
     move_first(f);
     char blank = is_list(f) ? static_cast<char>(f->fill) : ' ';
+    // The cells become one byte each; what follows them moves up.
+    const size_t room = buf_room(f);
+    const size_t w = static_cast<size_t>(f->width);
+    const size_t end = cell_at(f, f->width);
+    size_t tail = end < room ? strnlen(f->buf + end, room - end) : 0;
+    if (w + tail > room)
+        tail = room > w ? room - w : 0;
+    memmove(f->buf + w, f->buf + end, tail);
+    f->buf[w + tail] = '\0';
     for (int i = 0; i < f->width; i++) {
         putchar(f->fill);
         f->buf[i] = blank;
@@ -315,6 +426,79 @@ void clear_field(fld_t *f, int *col)
         f->listed = 0;
     *col = f->col;
     move_first(f);
+}
+
+// The character a typed byte begins, into ch; its bytes, or 0 when it is
+// none. In UTF-8 the rest of a sequence is read here, as keys: a key that
+// cannot continue it ends it unfinished (refused) and is then taken as
+// itself, so no key is lost to a broken sequence and none waits for time.
+size_t take_char(const fld_t *f, int key, char *ch)
+{
+    ch[0] = static_cast<char>(key);
+    if (key < 0x80 || mb_codeset() != MB_UTF8)
+        return mb_char_len(ch, 1) == 1 ? 1 : 0;
+    const int len = mb_seqlen(key);
+    if (len < 2)
+        return 0;
+    for (int i = 1; i < len; i++) {
+        reset_attr(0);
+        int k = getKchar();
+        reset_attr(f->attr);
+        if (k > 0xFF || !mb_is_cont(k)) {
+            ungetKchar(k);
+            return 0;
+        }
+        ch[i] = static_cast<char>(k);
+    }
+    return mb_char_len(ch, static_cast<size_t>(len)) == len ? static_cast<size_t>(len) : 0;
+}
+
+// A byte that is no character of the field (or begins none): the field's
+// own message, and nothing stored. An open list has none of its own and
+// says what a text field says; the other lists list their choices.
+void bad_char(fld_t *f, int *row, int *col)
+{
+    if (f->type == F_CHOICE || f->type == F_DIR) {
+        fbadlist(f);
+        *row = f->row;
+        *col = f->col;
+    } else if (f->type == F_OPEN) {
+        reset_attr(0);
+        logError(0, "Illegal character - Alphanumeric field!!\a");
+        reset_attr(f->attr);
+        move_to(f->row, *col);
+    } else {
+        fbadchar(f, *col - f->col);
+    }
+}
+
+// A printable byte, or the first byte of a character, typed into f.
+void type_key(fld_t *f, int key, int *row, int *col)
+{
+    char ch[MB_CELL_MAX];
+    const size_t n = take_char(f, key, ch);
+    if (n == 0) {
+        bad_char(f, row, col);
+        return;
+    }
+    if (is_list(f)) {
+        list_key(f, ch, n, row, col);
+        return;
+    }
+    // Number fields take ASCII only.
+    switch (n == 1 && key < 0x80 ? type_accepts(f->type, key) : f->type == F_STRING ? 1 : 0) {
+    case 1:
+        if (value_fits(f, *col - f->col, ch, n, false))
+            *col = fieldchars(f, ch, n, *col);
+        else
+            no_room(f, *col);
+        break;
+    case 0:
+        fbadchar(f, *col - f->col);
+        break;
+    default:
+        break;
+    }
 }
 
 }  // namespace
@@ -391,7 +575,7 @@ void move_key(editor &e, int key)
     case K_END: {
         // Behind the last character; on the last cell when that is full.
         int n = f->width;
-        while (n > 0 && (f->buf[n - 1] == ' ' || f->buf[n - 1] == '\0'))
+        while (n > 0 && (cell_is(f, n - 1, ' ') || cell_is(f, n - 1, '\0')))
             n--;
         e.col = f->col + (n < f->width ? n : f->width - 1);
         if (e.col < f->col)
@@ -428,21 +612,7 @@ void typed_key(editor &e, int key)
         if (starts && e.col >= last_cell(e.f))
             e.paste_last = true;
     }
-    fld_t *f = e.f;
-    if (is_list(f)) {
-        list_key(f, key, &e.row, &e.col);
-        return;
-    }
-    switch (type_accepts(f->type, key)) {
-    case 1:
-        e.col = fieldchar(f, key, e.col);
-        break;
-    case 0:
-        fbadchar(f, e.col - f->col);
-        break;
-    default:
-        break;
-    }
+    type_key(e.f, key, &e.row, &e.col);
 }
 
 // CR, LF, and TAB on a single-field form: the final check of every field;
@@ -498,9 +668,9 @@ int dispatch(editor &e, int key)
         move_key(e, key);
         return GO_ON;
     default:
-        // Other control bytes, bytes 128 to 255 and the special keys
-        // without an entry are ignored.
-        if (key >= ' ' && key <= '~')
+        // Other control bytes and the special keys without an entry are
+        // ignored; every other byte is, or begins, a character.
+        if (key >= ' ' && key <= 0xFF)
             typed_key(e, key);
         return GO_ON;
     }
@@ -534,12 +704,21 @@ int forminput(fldlist_t *list, int noesc, int edit)
 
 int fieldchar(fld_t *f, int ch, int column)
 {
+    char c = static_cast<char>(ch);
+    return fieldchars(f, &c, 1, column);
+}
+
+int fieldchars(fld_t *f, const char *ch, size_t n, int column)
+{
     int cell = column - f->col;
-    if (cell < 0 || cell >= f->width)
-        return column;      // no such cell: nothing to write
-    if (f->echo)
-        putchar(ch == ' ' ? f->fill : ch);
-    f->buf[cell] = static_cast<char>(ch);
+    if (cell < 0 || cell >= f->width || !set_cell(f, cell, ch, n))
+        return column;      // no such cell, or no room: nothing to write
+    if (f->echo) {
+        if (n == 1 && ch[0] == ' ')
+            putchar(f->fill);
+        else
+            fwrite(ch, 1, n, stdout);
+    }
     if (cell < f->width - 1)
         return column + 1;
     if (f->echo)
@@ -549,15 +728,20 @@ int fieldchar(fld_t *f, int ch, int column)
 
 void fieldstring(fld_t *f, const char *text)
 {
-    // The copy ends inside buf: at most fld_textmax characters and the NUL.
-    size_t n = strnlen(text, static_cast<size_t>(buf_last(f)));
+    // The copy ends inside buf, and never inside a character.
+    const size_t room = buf_room(f);
+    size_t n = 0;
+    while (text[n] != '\0') {
+        size_t c = mb_cell_bytes(text + n, room - n);
+        if (c == 0 || n + c > room)
+            break;
+        n += c;
+    }
     memcpy(f->buf, text, n);
     f->buf[n] = '\0';
 
     move_first(f);
-    for (size_t i = 0; i < n; i++)
-        putchar(shown_byte(static_cast<unsigned char>(f->buf[i])));
-    for (int i = static_cast<int>(n); i < f->width; i++)
+    for (int i = mb_put(f->buf, n, 0); i < f->width; i++)
         putchar(f->fill);
     move_first(f);
 }
@@ -592,14 +776,26 @@ void fbadlist(fld_t *f)
     int total = 0;
     choice_t *c = f->choices;
     for (int i = 0; i < f->nchoice && c; i++, c = c->next) {
-        size_t tl = strlen(c->text);
-        size_t room = LIST_SIZE - 3 - len;     // keep ", " and the NUL
-        size_t n = tl < room ? tl : room;
-        for (size_t k = 0; k < n; k++)
-            list[len++] = static_cast<char>(shown_byte(static_cast<unsigned char>(c->text[k])));
+        const size_t tl = strlen(c->text);
+        const size_t room = LIST_SIZE - 3 - len;     // keep ", " and the NUL
+        // Cell by cell, as the fields show them; an item is as long as its
+        // cells.
+        size_t at = 0, put = 0;
+        while (at < tl) {
+            size_t cb = mb_cell_bytes(c->text + at, tl - at);
+            if (put + cb > room)
+                break;
+            if (cb > 1)
+                memcpy(list + len + put, c->text + at, cb);
+            else
+                list[len + put] = static_cast<char>(mb_shown(static_cast<unsigned char>(c->text[at])));
+            put += cb;
+            at += cb;
+        }
+        len += put;
         list[len++] = ',';
         list[len++] = ' ';
-        total += static_cast<int>(tl) + 2;
+        total += mb_cells(c->text, tl) + 2;
         if (i + 1 < f->nchoice && (total > 139 || len + 3 > LIST_SIZE))
             break;
     }

@@ -200,7 +200,7 @@ int uiSetForm(int mode)
 
     tcgetattr(fileno(stdin), &std_setup);
     termios t = std_setup;
-    t.c_iflag = (std_setup.c_iflag & (IXON | IXANY | IXOFF)) | IGNBRK | ISTRIP;
+    t.c_iflag = (std_setup.c_iflag & (IXON | IXANY | IXOFF)) | IGNBRK;
     t.c_oflag = 0;
     t.c_cflag = (std_setup.c_cflag & (CBAUD | CRTSCTS | HUPCL | CLOCAL)) | CS8 | CREAD;
     cfsetispeed(&t, cfgetospeed(&t));

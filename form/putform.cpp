@@ -54,17 +54,21 @@ const shown_form *showing;
 // as the fill character, nothing of a hidden field's text.
 void paint_field(const fld_t *f)
 {
-    const bool list_kind = is_list(f);
     move_to(f->row, f->col);
     reset_attr(f->attr);
+    // Cell by cell: a character may take several bytes (mbchar).
+    const size_t room = static_cast<size_t>(fld_textmax(f));
+    size_t at = 0;
     int k = 0;
-    for (; k < f->width && f->buf[k]; k++) {
-        unsigned char c = static_cast<unsigned char>(f->buf[k]);
-        if (!f->echo || c == ' ')
-            c = static_cast<unsigned char>(f->fill);
-        else if (c < ' ' || c == 0x7f || (list_kind && c > '~'))
-            c = '?';
-        putchar(c);
+    for (; k < f->width && at < room && f->buf[at]; k++) {
+        const size_t n = mb_cell_bytes(f->buf + at, room - at);
+        if (!f->echo || (n == 1 && f->buf[at] == ' '))
+            putchar(f->fill);
+        else if (n > 1)
+            fwrite(f->buf + at, 1, n, stdout);
+        else
+            putchar(shown_byte(static_cast<unsigned char>(f->buf[at])));
+        at += n;
     }
     for (; k < f->width; k++)
         putchar(f->fill);

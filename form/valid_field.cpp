@@ -80,15 +80,28 @@ int valid_string(fld_t *f, int store)
     while (i < len && f->buf[i] == ' ')
         i++;
     f->filled = i < len ? 1 : 0;
-    // Exactly width characters, left-aligned, blank-padded, and the NUL.
+    // Width characters, left-aligned, blank-padded, and the NUL: the text
+    // (the editor took no character it would not hold) and as many of the
+    // blanks as the caller's bytes hold; a character is never cut.
     char *v = static_cast<char *>(f->value);
-    size_t w = static_cast<size_t>(f->width);
+    const size_t size = f->vsize ? f->vsize : static_cast<size_t>(f->width) + 1;
+    size_t end = len;
+    while (end > i && f->buf[end - 1] == ' ')
+        end--;
     size_t k = 0;
-    for (; k < w && i < len; k++, i++)
-        v[k] = f->buf[i];
-    for (; k < w; k++)
-        v[k] = ' ';
-    v[w] = '\0';
+    int cells = 0;
+    while (i < end && cells < f->width) {
+        size_t c = mb_cell_bytes(f->buf + i, end - i);
+        if (k + c >= size)
+            break;
+        memcpy(v + k, f->buf + i, c);
+        k += c;
+        i += c;
+        cells++;
+    }
+    for (; cells < f->width && k + 1 < size; cells++)
+        v[k++] = ' ';
+    v[k] = '\0';
     return 1;
 }
 
@@ -142,11 +155,18 @@ int valid_open(fld_t *f, int store)
         return 1;
     char *v = static_cast<char *>(f->value);
     size_t len = text_len(f);
-    size_t w = static_cast<size_t>(f->width);
+    const size_t size = f->vsize ? f->vsize : static_cast<size_t>(f->width) + 1;
+    // The first word, at most width characters, never cut inside one.
     size_t k = 0;
-    while (k < len && k < w && !isspace(static_cast<unsigned char>(f->buf[k]))) {
-        v[k] = f->buf[k];
-        k++;
+    for (int cells = 0; k < len && cells < f->width; cells++) {
+        const unsigned char b = static_cast<unsigned char>(f->buf[k]);
+        if (b < 0x80 && isspace(b))
+            break;
+        size_t c = mb_cell_bytes(f->buf + k, len - k);
+        if (k + c >= size)
+            break;
+        memcpy(v + k, f->buf + k, c);
+        k += c;
     }
     v[k] = '\0';
     f->filled = k > 0 ? 1 : 0;

@@ -59,7 +59,7 @@ TEST(Keys, TypedBytesDecodeAgainstTheTerminalsKeyStrings)
         // the up-arrow attempt reads them again.
         {"up arrow after the failed down-arrow attempt", "marker", "\x1b[A", codes({256})},
         {"plain bytes", "marker", "ab\r\x04", codes({97, 98, 13, 4})},
-        {"input stripped to seven bits", "marker", "\xe1", codes({97})},
+        {"input is eight-bit clean", "marker", "\xe1", codes({225})},
         {"ESC then x: an escape sequence of no key, discarded with a bell", "marker", "\x1bx", "\a"},
         {"ESC then a control byte: ESC alone, the byte pushed back", "marker", "\x1b\x01",
          "[27:1][1:0]"},

@@ -408,7 +408,7 @@ TEST(TemplateItems, WidenedFieldsHoldTheirWholeText)
         if (rec) {
             EXPECT_EQ(rec->width, c.width);
             fieldstring(rec, text.c_str());
-            EXPECT_EQ(strlen(rec->buf), static_cast<size_t>(c.width + FLD_SLACK));
+            EXPECT_EQ(strlen(rec->buf), static_cast<size_t>(fld_textmax(rec)));
             EXPECT_EQ(valid_field(rec, 0), 0) << "Z is no digit";
         }
         fldrelease(&list);

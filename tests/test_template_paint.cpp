@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "form/form_priv.h"
 #include "template_test.h"
 
 namespace {
@@ -284,8 +285,8 @@ TEST(TemplateFields, ListFields)
         {"open list not preset: the first item", {"%5(red,green)", "c11:blue"}, "[RED  ]",
          {{"listed", "1"}, {"cur", "0:RED"}}},
         {"open list: a text longer than the buffer is cut to it",
-         {"%*2(a)", "c100:" + std::string(60, 'q')}, "[" + std::string(25, 'Q') + "]",
-         {{"buf", std::string(25, 'Q')}}},
+         {"%*2(a)", "c100:" + std::string(60, 'q')}, "[" + std::string(fld_bufsize(2) - 1, 'Q') + "]",
+         {{"buf", std::string(fld_bufsize(2) - 1, 'Q')}}},
         {"a list opened with [ and closed with ) is an open list", {"%*5[a,b)", "c8:z"},
          "[Z    ]", {{"type", "9"}}},
         {"a list opened with ( and closed with ] is a choice list", {"%*5(a,b]", "I1"},

@@ -147,7 +147,7 @@ TEST(TerminalFormMode, SettingsWhileRunningAndRestoredAfter)
         const termios &b = p.settings_before();
         termios t = p.settings_now();
         EXPECT_EQ(t.c_lflag, c.lflag);
-        EXPECT_EQ(t.c_iflag, (b.c_iflag & (IXON | IXANY | IXOFF)) | IGNBRK | ISTRIP);
+        EXPECT_EQ(t.c_iflag, (b.c_iflag & (IXON | IXANY | IXOFF)) | IGNBRK);
         EXPECT_EQ(t.c_oflag, 0u);
         EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
         EXPECT_TRUE(t.c_cflag & CREAD);

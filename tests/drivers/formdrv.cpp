@@ -26,6 +26,7 @@
 
 #include <termcap.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +156,7 @@ int badlist(int width, const std::vector<int> &lens)
 
 int main(int argc, char **argv)
 {
+    setlocale(LC_CTYPE, "");
     if (argc >= 2 && strcmp(argv[1], "kinds") == 0) {
         initform(0);
         return kinds(argc > 2 ? atoi(argv[2]) : 0);
