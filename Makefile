@@ -13,7 +13,7 @@ CMAKE_BUILD = cmake --build $(1) -j $(JOBS) $(2) -- --no-print-directory
 BUILD_PKGS = g++ cmake make libncurses-dev ncurses-term
 RUN_PKGS   = $(BUILD_PKGS)
 TEST_PKGS  = $(BUILD_PKGS) pkg-config libgtest-dev libvterm-dev strace \
-             hylafax-client hylafax-server ghostscript
+             hylafax-client hylafax-server ghostscript locales
 # deps.sh notes there what the system's fax services were before it
 # installed hylafax-server (a test checks that the install changed nothing).
 DEPS_RECORD = --record $(BUILD)/deps.record --record $(ASAN_BUILD)/deps.record
