@@ -8,7 +8,7 @@ FUZZ_SECONDS       ?= 60
 FUZZ_SHORT_SECONDS ?= 20
 # Only these are built with clang: the rest of the project is the normal
 # builds' business.
-FUZZ_TARGETS = fuzz_templates fuzz_keys fuzz_alias
+FUZZ_TARGETS = fuzz_templates fuzz_keys fuzz_alias fuzz_utf8
 TEST_PKGS  += clang-14 libclang-rt-14-dev
 TEST_AFTER += fuzz-short
 

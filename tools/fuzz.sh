@@ -12,13 +12,13 @@ seconds=$2
 src=$(cd "$(dirname "$0")/.." && pwd)
 out=$(cd "$build" && pwd)/fuzz
 mkdir -p "$out/artifacts"
-targets="templates keys alias"
+targets="templates keys alias utf8"
 
 run_one() {
     t=$1
     case $t in
         templates) extra="-max_len=4096 -dict=$src/fuzz/templates.dict" ;;
-        keys) extra="-max_len=4096" ;;
+        keys | utf8) extra="-max_len=4096" ;;
         alias) extra="-max_len=16384" ;;
     esac
     mkdir -p "$out/corpus/$t"
