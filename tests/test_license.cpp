@@ -33,8 +33,8 @@ std::string base(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Source files by what they are: programs, build files, terminal entries,
-// manual pages, scripts (a "#!" line). Data (fuzz corpus, fixtures that
+// Source files by what they are: programs, build files, packaging files,
+// terminal entries, manual pages, scripts (a "#!" line). Data (fuzz corpus, fixtures that
 // are documents) and prose are not sources.
 bool is_source(const std::string &path, const std::string &text)
 {
@@ -44,8 +44,11 @@ bool is_source(const std::string &path, const std::string &text)
     for (const char *ext : {".c", ".cpp", ".h", ".cmake", ".mk", ".ti", ".dict", ".sh", ".in", ".pc"})
         if (ends_with(name, ext))
             return true;
-    if (name == "CMakeLists.txt" || name == "Makefile" || path == "debian/rules")
+    if (name == "CMakeLists.txt" || name == "Makefile")
         return true;
+    // The packaging files, but those whose formats have no comments.
+    if (path.rfind("debian/", 0) == 0)
+        return path != "debian/changelog" && path != "debian/copyright" && path != "debian/source/format";
     if (path.rfind("man/", 0) == 0 && name.size() > 2 && name[name.size() - 2] == '.' &&
         isdigit(static_cast<unsigned char>(name.back())))
         return true;
