@@ -123,6 +123,8 @@ const std::vector<std::string> installed = {
     INC + "/form/form.h",
     MAN + "/man1/vorn.1",
     MAN + "/man3/vornform.3",
+    MAN + "/man3/putform.3",     // a link page
+    MAN + "/man3/putforma.3",
 };
 const std::vector<std::string> ncurses_names = {
     LIB + "/libform.a", LIB + "/pkgconfig/form.pc", INC + "/form.h",
