@@ -8,16 +8,13 @@
 // tail on the line.
 #include "form/form_priv.h"
 
-#include <termcap.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 void logError(int err, const char *format, ...)
 {
-    if (fm.cm)
-        writeterm(tgoto(fm.cm, 0, 0));
+    move_to(1, 1);
     va_list ap;
     va_start(ap, format);
     vprintf(format, ap);

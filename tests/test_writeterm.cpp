@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+// writeterm and move_to, called directly with standard output caught in
+// memory: what they send is exactly what tputs and tgoto would have sent,
+// whether a string goes straight into the stream or through tputs, and
+// whether an address is sent for the first time or kept from before.
+#include <gtest/gtest.h>
+
+#include <termcap.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "form/form_priv.h"
+
+namespace {
+
+// Standard output goes into memory while the object lives.
+class Catch {
+public:
+    Catch()
+    {
+        saved_ = stdout;
+        stdout = open_memstream(&buf_, &len_);
+    }
+    ~Catch()
+    {
+        if (stdout != saved_)
+            take();
+        free(buf_);
+    }
+    std::string take()
+    {
+        fclose(stdout);
+        stdout = saved_;
+        std::string s(buf_, len_);
+        free(buf_);
+        buf_ = nullptr;
+        len_ = 0;
+        return s;
+    }
+
+private:
+    FILE *saved_;
+    char *buf_ = nullptr;
+    size_t len_ = 0;
+};
+
+std::string *sink;
+int to_sink(int c)
+{
+    *sink += static_cast<char>(c);
+    return c;
+}
+
+// What tputs sends for s, every byte through its output routine.
+std::string through_tputs(const char *s)
+{
+    std::string out;
+    sink = &out;
+    tputs(s, 1, to_sink);
+    return out;
+}
+
+std::string sent_by_writeterm(const char *s)
+{
+    Catch c;
+    writeterm(s);
+    return c.take();
+}
+
+std::string sent_by_move_to(int row, int col)
+{
+    Catch c;
+    move_to(row, col);
+    return c.take();
+}
+
+// The table points into this, as initform leaves it pointing into the area.
+char cm_area[64];
+
+void load_cm(const char *cm)
+{
+    strcpy(cm_area, cm);
+    fm.cm = cm_area;
+}
+
+TEST(Writeterm, SendsWhatTputsSends)
+{
+    const char *cases[] = {
+        "abc", "\033[H\033[2J", "a$b", "$", "x$<y", "$<5>z", "a$<3*>b", "\033[1m$<2/>", "50abc",
+        "%d", "2*x",
+    };
+    for (const char *s : cases) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(sent_by_writeterm(s), through_tputs(s));
+    }
+    EXPECT_EQ(sent_by_writeterm(""), "");
+    EXPECT_EQ(sent_by_writeterm(nullptr), "");
+}
+
+// Each address, the first time and every time after, is tgoto's for that
+// position (0-based, column first), whatever the style of `cm`: terminfo
+// parameters, termcap escapes, one with a delay, one whose "%." bytes make
+// tgoto step past a control character. Enough positions are visited to
+// fill the kept table, so the ones past it are sent as well.
+TEST(MoveTo, EveryAddressIsTgotosOwnFirstAndAgain)
+{
+    const char *cms[] = {
+        "\033[%i%p1%d;%p2%dH",
+        "\033[%i%d;%dH",
+        "\033=%+ %+ ",
+        "\033[%i%p1%d;%p2%dH$<5>",
+        "\033Y%.%.",
+        "<%d;%d>",
+    };
+    for (const char *cm : cms) {
+        SCOPED_TRACE(cm);
+        load_cm(cm);
+        for (int pass = 0; pass < 3; pass++)
+            for (int row = 1; row <= 24; row++)
+                for (int col = 1; col <= 80; col += (row % 3) + 1) {
+                    const std::string want = through_tputs(tgoto(fm.cm, col - 1, row - 1));
+                    ASSERT_EQ(sent_by_move_to(row, col), want)
+                        << "pass " << pass << ", row " << row << ", column " << col;
+                }
+    }
+}
+
+// A kept address belongs to the `cm` it came from: another entry loaded
+// into the same place gives its own addresses from the first move on.
+TEST(MoveTo, AnotherCmInTheSamePlaceIsNotServedOldAddresses)
+{
+    load_cm("\033[%i%p1%d;%p2%dH");
+    EXPECT_EQ(sent_by_move_to(5, 7), "\033[5;7H");
+    EXPECT_EQ(sent_by_move_to(5, 7), "\033[5;7H");
+    load_cm("<%d;%d>");
+    EXPECT_EQ(sent_by_move_to(5, 7), "<4;6>");
+    load_cm("\033[%i%p1%d;%p2%dH");
+    EXPECT_EQ(sent_by_move_to(5, 7), "\033[5;7H");
+    fm.cm = nullptr;
+    EXPECT_EQ(sent_by_move_to(5, 7), "");
+}
+
+}  // namespace
