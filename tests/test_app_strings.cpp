@@ -257,3 +257,104 @@ TEST(RunShell, StatusAndSignalsOfTheChild)
 }
 
 }  // namespace
+
+namespace {
+
+// The interrupts of a submission, each in a child that holds them as the
+// program does after the form. The commands signal that child themselves
+// ($PPID of the shell), so no moment is guessed.
+TEST(RunShell, InterruptEndsTheCommandsWholeGroup)
+{
+    char dir[] = "/tmp/runshellgroup.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string pidfile = std::string(dir) + "/pid";
+    struct Case {
+        const char *what;
+        std::string command;
+        int sig;        // the interrupt the program takes
+        int end_sig;    // what ends the command's shell
+    } cases[] = {
+        // A background process of the shell goes with it (same group).
+        {"SIGTERM, with a background process", "sleep 30 & echo $! > " + pidfile +
+         "; kill -TERM $PPID; wait", SIGTERM, SIGTERM},
+        {"SIGHUP", "sleep 30 & echo $! > " + pidfile + "; kill -HUP $PPID; wait", SIGHUP, SIGTERM},
+        {"SIGINT", "sleep 30 & echo $! > " + pidfile + "; kill -INT $PPID; wait", SIGINT, SIGTERM},
+        // One that ignores SIGTERM gets SIGKILL after the grace period.
+        {"SIGTERM ignored", "trap '' TERM; sleep 30 & echo $! > " + pidfile +
+         "; kill -TERM $PPID; while :; do wait; done", SIGTERM, SIGKILL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(pidfile.c_str());
+        int code = in_child([&] {
+            shell_signals_hold();
+            int st = run_shell(c.command.c_str());
+            if (shell_interrupted() != c.sig)
+                _exit(2);
+            if (!WIFSIGNALED(st) || WTERMSIG(st) != c.end_sig)
+                _exit(3);
+            // Reaped: no process of the group is left, not even a zombie.
+            FILE *f = fopen(pidfile.c_str(), "r");
+            int bg = 0;
+            if (f == nullptr || fscanf(f, "%d", &bg) != 1 || bg <= 0)
+                _exit(4);
+            fclose(f);
+            if (kill(bg, 0) == 0 || errno != ESRCH)
+                _exit(5);
+            // Nothing runs after an interrupt.
+            if (run_shell("exit 0") != -1)
+                _exit(6);
+            _exit(0);
+        });
+        EXPECT_EQ(code, 0);
+    }
+    unlink(pidfile.c_str());
+    rmdir(dir);
+}
+
+// What a command leaves running in its group when it ends is ended too, and
+// the command's own status is what counts.
+TEST(RunShell, LeftoverOfAFinishedCommandIsEnded)
+{
+    char dir[] = "/tmp/runshellleft.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string pidfile = std::string(dir) + "/pid";
+    int code = in_child([&] {
+        shell_signals_hold();
+        std::string cmd = "sleep 30 & echo $! > " + pidfile + "; exit 0";
+        if (run_shell(cmd.c_str()) != 0 || shell_interrupted() != 0)
+            _exit(2);
+        FILE *f = fopen(pidfile.c_str(), "r");
+        int bg = 0;
+        if (f == nullptr || fscanf(f, "%d", &bg) != 1 || bg <= 0)
+            _exit(3);
+        fclose(f);
+        _exit(kill(bg, 0) != 0 && errno == ESRCH ? 0 : 4);
+    });
+    EXPECT_EQ(code, 0);
+    unlink(pidfile.c_str());
+    rmdir(dir);
+}
+
+// An interrupt held before the command would start: nothing is started.
+TEST(RunShell, InterruptHeldBeforeTheStartRunsNothing)
+{
+    char dir[] = "/tmp/runshellheld.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string mark = std::string(dir) + "/ran";
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        int code = in_child([&] {
+            shell_signals_hold();
+            raise(sig);
+            std::string cmd = ": > " + mark;
+            if (run_shell(cmd.c_str()) != -1 || shell_interrupted() != sig)
+                _exit(2);
+            _exit(access(mark.c_str(), F_OK) == 0 ? 3 : 0);
+        });
+        EXPECT_EQ(code, 0);
+    }
+    rmdir(dir);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: MIT
+// The document and the exit status end to end: vorn on a pseudo-terminal
+// with the real tr and the real sendfax, submitting to the tests' own fax
+// queue (rig/faxqueue.h), reached as a user would reach another fax
+// server: a ~/.hylarc of the user's own naming the queue's host and port.
+// A PDF and a TIFF land in the queue's docq byte for byte. Interrupted at
+// random moments of a (slowed) submission, vorn's status says whether a
+// job was queued, and nothing of the run outlives it.
+#include "test_app_form.h"
+
+#include <csignal>
+#include <random>
+#include <regex>
+
+#include "rig/faxqueue.h"
+
+using namespace app_test;
+
+namespace {
+
+const std::string fixtures = rig::source_dir() + "/tests/fixtures";
+
+#define REQUIRE_QUEUE(q)                                                             \
+    do {                                                                             \
+        for (const char *p_ : {"/usr/bin/sendfax", "/usr/bin/tr"})                   \
+            if (access(p_, X_OK) != 0)                                               \
+                GTEST_SKIP() << p_ << " is not installed (Debian: hylafax-client)";  \
+        FAXQUEUE_REQUIRE(q);                                                         \
+    } while (0)
+
+// A HOME of the test's own whose ~/.hylarc names the queue, as the README
+// tells a user to reach another fax server: no FAXSERVER at all.
+std::map<std::string, std::string> user_env(const WorkDir &w, const faxqueue::Queue &q)
+{
+    std::string home = w / "home";
+    fs::create_directories(home);
+    write_file(home + "/.hylarc", "Host: 127.0.0.1\nPort: " + std::to_string(q.port) + "\n");
+    return {{"HOME", home}};
+}
+
+std::string make_with_gs(const WorkDir &w, const std::string &device, const std::string &name)
+{
+    write_file(w / "page.ps",
+               "%!PS\n/Helvetica findfont 24 scalefont setfont 72 700 moveto (vorn test page) show\n"
+               "72 600 translate 64 64 scale 8 8 8 [8 0 0 8 0 0] {<0404040404040404>} image\n"
+               "showpage\n");
+    rig::Options o;
+    o.argv = {"/usr/bin/gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=" + device,
+              "-dEncodeGrayImages=false", "-dAutoFilterGrayImages=false", "-dCompressPages=false",
+              "-sOutputFile=" + (w / name), w / "page.ps"};
+    o.term = "";
+    rig::Result r = rig::run_plain(o);
+    return r.status == 0 ? "" : "gs -sDEVICE=" + device + ": " + r.err;
+}
+
+TEST(EndToEndDocuments, PdfAndTiffLandInDocqByteForByte)
+{
+    const faxqueue::Queue &q = faxqueue::shared();
+    REQUIRE_QUEUE(q);
+    if (access("/usr/bin/gs", X_OK) != 0)
+        GTEST_SKIP() << "Ghostscript is not installed (Debian: ghostscript; make test installs it)";
+    struct Kind {
+        const char *device, *name;
+    } kinds[] = {{"pdfwrite", "page.pdf"}, {"tiffg3", "page.tif"}};
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        WorkDir w;
+        ASSERT_EQ(make_with_gs(w, k.device, k.name), "");
+        std::string original = read_file(w / k.name);
+        ASSERT_NE(original.find('\x04'), std::string::npos) << "no 0x04 byte to lose";
+        rig::Options o;
+        o.argv = {"vorn"};
+        o.term = "xterm";
+        o.cwd = w.path.string();
+        o.env = user_env(w, q);
+        rig::Pty p(o);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+        ASSERT_TRUE(p.wait_idle());
+        p.type(std::string("5551234\t") + k.name + "\r");
+        ASSERT_EQ(p.wait_exit(60000), 0) << p.screen();
+        std::smatch m;
+        std::string screen = p.screen();
+        ASSERT_TRUE(std::regex_search(screen, m, std::regex("request id is ([0-9]+)"))) << screen;
+        std::optional<faxqueue::Job> j = faxqueue::job(q, std::stoi(m[1]));
+        ASSERT_TRUE(j) << "job " << m[1] << " not in " << q.spool << "/sendq";
+        EXPECT_EQ(j->get("jobtag"), k.name);
+        ASSERT_EQ(j->documents.size(), 1u) << j->text;
+        EXPECT_TRUE(faxqueue::read(j->documents[0].path) == original)
+            << j->documents[0].path << " differs from " << k.name << " (" << original.size()
+            << " bytes)";
+        EXPECT_TRUE(dir_empty(p.tmpdir())) << "temporary file left behind";
+    }
+}
+
+// Interrupts at random moments of a submission slowed down by a sendfax
+// that waits before it execs the real one: from the accept on, through the
+// filter, the wait and the real sendfax's talk with the queue. vorn runs as
+// the terminal's session leader, or under a shell (the signal then goes to
+// vorn alone). Each run: status 0 exactly when a job was queued (255 with
+// "fax not sent." otherwise), and no process of the run left once vorn's
+// status is known.
+TEST(EndToEndDocuments, InterruptedSubmissionStatusMatchesTheQueue)
+{
+    const faxqueue::Queue &q = faxqueue::shared();
+    REQUIRE_QUEUE(q);
+    std::mt19937 rng(20261224);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    bool saw_queued = false, saw_refused = false;
+    for (int run = 0; run < 40; run++) {
+        int sig = signals[rng() % 3];
+        bool from_shell = rng() % 2 != 0;
+        int delay_us = static_cast<int>(rng() % 700000);
+        SCOPED_TRACE("run " + std::to_string(run) + ": " + strsignal(sig) + " after " +
+                     std::to_string(delay_us) + " us, " + (from_shell ? "from a shell" : "session leader"));
+        WorkDir w;
+        write_file(w / "doc.txt", "page one\x04\n");
+        rig::Options o;
+        o.argv = {"vorn"};
+        if (from_shell) {
+            o.argv = {"/bin/sh", "-c",
+                      "\"$VORN\"; s=$?; echo $s > vorn.part; mv vorn.part vorn.status; "
+                      "while [ ! -e released ]; do sleep 0.05; done; exit $s"};
+            o.env["VORN"] = rig::bin_dir() + "/vorn";
+        }
+        o.term = "xterm";
+        o.cwd = w.path.string();
+        for (const auto &[k, v] : user_env(w, q))
+            o.env[k] = v;
+        o.env["PATH"] = fixtures + "/slow:/usr/bin:/bin";
+        o.env["SENDFAX_DELAY"] = "0.3";
+        std::vector<int> before = faxqueue::job_ids(q);
+        rig::Pty p(o);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+        ASSERT_TRUE(p.wait_idle());
+        pid_t vorn = p.pid();
+        if (from_shell) {
+            std::ifstream(("/proc/" + std::to_string(p.pid()) + "/task/" + std::to_string(p.pid()) +
+                           "/children")
+                              .c_str()) >>
+                vorn;
+            ASSERT_GT(vorn, 0);
+        }
+        p.type("5551234\tdoc.txt\r");
+        // The random moment: a test of timing, not a wait for a state.
+        usleep(static_cast<useconds_t>(delay_us));
+        kill(vorn, sig);
+        int status;
+        if (from_shell) {
+            ASSERT_TRUE(p.wait_for([&] { return fs::exists(w / "vorn.status"); }, 30000)) << p.screen();
+            status = std::stoi(read_file(w / "vorn.status"));
+        } else {
+            status = p.wait_exit(30000);
+        }
+        // Once the status is known, nothing of the run is left.
+        std::set<std::string> left = session_processes(p.pid(), from_shell ? p.pid() : 0);
+        EXPECT_EQ(left, std::set<std::string>()) << "outlived vorn: " << joined(left);
+        std::vector<int> after = faxqueue::job_ids(q);
+        bool queued = after.size() > before.size();
+        EXPECT_EQ(after.size() - before.size(), queued ? 1u : 0u);
+        EXPECT_EQ(status, queued ? 0 : 255) << (queued ? "a job was queued" : "no job was queued")
+                                            << "\n" << p.screen();
+        if (status == 255) {
+            EXPECT_NE(p.screen().find("fax not sent."), std::string::npos) << p.screen();
+        }
+        if (!from_shell) {
+            EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+        }
+        (queued ? saw_queued : saw_refused) = true;
+        EXPECT_TRUE(dir_empty(p.tmpdir())) << "temporary file left behind";
+        write_file(w / "released", "");
+        if (from_shell) {
+            EXPECT_EQ(p.wait_exit(30000), status);
+        }
+        if (HasFailure())
+            return;
+    }
+    // The moments reach both sides of the hand-over; otherwise the runs
+    // proved half of what they should.
+    EXPECT_TRUE(saw_queued);
+    EXPECT_TRUE(saw_refused);
+}
+
+}  // namespace
