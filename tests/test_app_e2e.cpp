@@ -368,9 +368,7 @@ TEST(FaxQueue, KilledRunIsCleanedUp)
         kill_daemon(pid);
     for (const std::string &pid : next_pids)
         kill_daemon(pid);
-    faxqueue::stop(next);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    faxqueue::remove(next);
 }
 
 // A port held by another program: a clear message, no daemon left behind.
@@ -385,9 +383,35 @@ TEST(FaxQueue, BusyPortIsRefused)
     EXPECT_NE(busy.why.find("port " + std::to_string(q.port) + " is in use"), std::string::npos) << busy.why;
     for (const char *d : {"faxq", "hfaxd"})
         EXPECT_FALSE(fs::exists(dir + "/state/" + d + ".pid")) << d;
-    faxqueue::stop(busy);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    faxqueue::remove(busy);
+}
+
+// A build tree the fax user cannot reach (a clone in root's home, mode
+// 700): the spool goes under /var/tmp, the queue directory links to it, jobs
+// arrive there, and removing the queue removes that spool too.
+TEST(FaxQueue, ClosedBuildTreeSpoolsOutsideIt)
+{
+    if (std::string why = missing_tools(); !why.empty())
+        GTEST_SKIP() << why;
+    std::string dir = rig::bin_dir() + "/faxqueue/closed-" + std::to_string(getpid());
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_all);
+    faxqueue::Queue q = faxqueue::start_in(dir);
+    FAXQUEUE_REQUIRE(q);
+    ASSERT_TRUE(fs::is_symlink(q.spool)) << q.spool;
+    std::string target = fs::read_symlink(q.spool).string();
+    EXPECT_EQ(target.rfind("/var/tmp/vorn-faxqueue/", 0), 0u) << target;
+    WorkDir w;
+    std::string name = unique_name("closed");
+    write_file(w / name, doc_text);
+    Submitted s = submit(w, Form{"5550123", name}, q.client_env());
+    EXPECT_EQ(s.status, 0) << s.screen;
+    std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
+    ASSERT_TRUE(j) << "no job in " << target << "/sendq\n" << s.screen;
+    EXPECT_EQ(j->get("jobtag"), name);
+    faxqueue::remove(q);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(dir));
 }
 
 #ifndef DEPS_RECORD

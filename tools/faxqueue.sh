@@ -15,10 +15,12 @@
 #   faxqueue.sh stop DIR          stop the daemons by the process ids kept in
 #                                 DIR/state; the spool is left to look at
 #   faxqueue.sh server DIR        127.0.0.1:PORT of the running queue
+#   faxqueue.sh remove DIR        stop, and remove DIR and its spool
 #   faxqueue.sh sweep PARENT      stop and remove every queue PARENT/* whose
 #                                 owner (FAXQUEUE_OWNER at start) has ended
 #
-# DIR/spool    the spool: jobs in sendq/q<N>, documents in docq
+# DIR/spool    the spool: jobs in sendq/q<N>, documents in docq; where the
+#              fax user cannot reach DIR, a link to a spool under /var/tmp
 # DIR/home     a client HOME: its .hylarc pins the server, so sendfax, faxstat
 #              and faxrm run with HOME=DIR/home reach this queue and no other
 #              (Debian's hyla.conf names a Host, and a configured Host wins
@@ -37,7 +39,7 @@ marker=made-by-vorn-faxqueue
 
 die() { echo "faxqueue: $*" >&2; exit 1; }
 cannot() { echo "faxqueue: $*" >&2; exit 3; }
-usage() { echo "usage: faxqueue.sh start DIR [PORT] | stop DIR | server DIR | sweep PARENT" >&2; exit 2; }
+usage() { echo "usage: faxqueue.sh start DIR [PORT] | stop DIR | server DIR | remove DIR | sweep PARENT" >&2; exit 2; }
 # A tenth of a second where sleep takes fractions (it does on Debian).
 nap() { sleep 0.1 2>/dev/null || sleep 1; }
 
@@ -73,9 +75,45 @@ answers() {
 resolve() { # DIR
     [ -n "$1" ] || usage
     dir=$(cd "$1" 2>/dev/null && pwd -P) || die "no directory $1"
-    spool=$dir/spool
+    # The spool's real path is what the daemons were given.
+    spool=$(cd "$dir/spool" 2>/dev/null && pwd -P) || spool=$dir/spool
     home=$dir/home
     state=$dir/state
+}
+
+# Where the spool goes when the fax user cannot reach DIR (a build tree in
+# root's home, mode 700, is the usual case): a directory of its own under
+# /var/tmp, and DIR/spool a link to it.
+outside=/var/tmp/vorn-faxqueue
+reachable() { # path
+    setpriv --reuid="$faxuser" --regid="$faxuser" --clear-groups test -x "$1" 2>/dev/null
+}
+outside_spool() {
+    target=$outside/$(printf '%s' "$dir" | cksum | cut -d' ' -f1)
+    # The directory of spools goes when it is empty, so it is made with the
+    # spool in one step; /var/tmp being everyone's, it must be root's own
+    # directory, not a link.
+    mkdir -p "$target" 2>/dev/null
+    [ -d "$outside" ] && [ ! -L "$outside" ] && [ "$(stat -c %u "$outside" 2>/dev/null)" = 0 ] ||
+        die "$outside is not a directory of root's own"
+    chmod 755 "$outside" "$target"
+    reachable "$target" || cannot "the fax user $faxuser can reach neither $dir nor $outside; no private queue"
+    echo "$target"
+}
+
+# Removes the spool (through the link, when it is one) if this script made it.
+remove_spool() {
+    if [ -e "$spool" ]; then
+        [ -f "$spool/etc/$marker" ] || [ -z "$(ls -A "$spool")" ] ||
+            die "$spool exists and is not a spool of this script's; remove it yourself"
+        rm -rf "$spool" || die "cannot remove the old spool $spool"
+    fi
+    if [ -L "$dir/spool" ]; then
+        rm -f "$dir/spool"
+        rmdir "$outside" 2>/dev/null
+    fi
+    spool=$dir/spool
+    return 0
 }
 
 stop_pid() { # name pid
@@ -110,10 +148,10 @@ stop() {
 
 make_spool() {
     # Only a spool this script made is ever removed.
-    if [ -e "$spool" ]; then
-        [ -f "$spool/etc/$marker" ] || [ -z "$(ls -A "$spool")" ] ||
-            die "$spool exists and is not a spool of this script's; remove it yourself"
-        rm -rf "$spool" || die "cannot remove the old spool $spool"
+    remove_spool
+    if ! reachable "$dir"; then
+        spool=$(outside_spool) || exit $?
+        mkdir -p "$spool" && ln -s "$spool" "$dir/spool" || exit 1
     fi
     mkdir -p "$spool" || exit 1
     for d in archive client dev docq doneq etc info log pollq recvq sendq status tmp; do
@@ -228,11 +266,7 @@ start() { # DIR [PORT]
     echo "$owner $(started "$owner")" >"$dir/owner.new" && mv -f "$dir/owner.new" "$dir/owner" || exit 1
     mkdir -p "$state" || exit 1
     stop
-    # The daemons change to the spool as the fax user.
-    if command -v setpriv >/dev/null 2>&1; then
-        setpriv --reuid="$faxuser" --regid="$faxuser" --clear-groups test -x "$dir" 2>/dev/null ||
-            cannot "the fax user $faxuser cannot reach $dir (a directory above it is closed); no private queue"
-    fi
+    command -v setpriv >/dev/null 2>&1 || cannot "setpriv is not installed (Debian: util-linux); no private queue"
     make_spool
     if [ -n "$port" ] && [ -n "$(listeners "$port")" ]; then
         die "port $port is in use by another program"
@@ -267,16 +301,21 @@ alive() { # pid start-time
     [ "$st" != Z ] && [ "$st" != X ] && [ "$(started "$1")" = "$2" ]
 }
 
+remove() { # DIR
+    resolve "$1"
+    stop
+    [ -f "$spool/etc/$marker" ] || [ ! -e "$spool" ] || return 0
+    remove_spool
+    rm -rf "$dir"
+}
+
 sweep() { # PARENT
     [ -d "$1" ] || return 0
     for d in "$1"/*; do
         [ -f "$d/owner" ] || continue
         read -r owner since <"$d/owner" 2>/dev/null
         alive "${owner:-}" "${since:-}" && continue
-        resolve "$d"
-        stop
-        [ -f "$spool/etc/$marker" ] || [ ! -e "$spool" ] || continue
-        rm -rf "$d"
+        remove "$d"
     done
     return 0
 }
@@ -292,6 +331,10 @@ server)
     resolve "${2:-}"
     running || die "no queue of this script's is running in $dir"
     echo "127.0.0.1:$(cat "$state/port")" ;;
+remove)
+    [ -n "${2:-}" ] || usage
+    [ -d "$2" ] || exit 0
+    remove "$2" ;;
 sweep) [ -n "${2:-}" ] || usage; sweep "$2" ;;
 *) usage ;;
 esac

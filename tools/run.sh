@@ -77,10 +77,16 @@ status=$?
 trap 'exit 130' INT
 echo
 HOME=$qdir/home faxstat -s </dev/null
-jobs=$(ls "$qdir/spool/sendq" 2>/dev/null | grep '^q[0-9]' | sed 's|^|  '"$qdir"'/spool/sendq/|')
+stop
+trap - EXIT
+jobs=
+for j in "$qdir"/spool/sendq/q[0-9]*; do
+    [ -e "$j" ] && jobs="$jobs
+  $j"
+done
 if [ -n "$jobs" ]; then
-    echo "The job files (its documents are in $qdir/spool/docq; kept until the next make run):"
-    echo "$jobs"
+    echo "Kept until the next make run: the job file$jobs"
+    echo "and its documents in $qdir/spool/docq."
 fi
-echo "(vorn exited with status $status; the private fax queue is being stopped)"
+echo "(vorn exited with status $status; the private fax queue is stopped)"
 exit $status

@@ -89,17 +89,16 @@ Queue start_in(const std::string &dir, int port)
 
 void stop(const Queue &q) { run_script("stop " + quote(q.dir)); }
 
+void remove(const Queue &q) { run_script("remove " + quote(q.dir)); }
+
 namespace {
 
 Queue *the_queue;
 
 void stop_shared()
 {
-    if (the_queue && the_queue->running()) {
-        stop(*the_queue);
-        std::error_code ec;
-        fs::remove_all(the_queue->dir, ec);
-    }
+    if (the_queue)
+        run_script("remove " + quote(the_queue->dir));
 }
 
 }  // namespace
@@ -121,12 +120,7 @@ const Queue &shared()
 
 Own::Own(const std::string &name, int port) : q_(start_in(root() + "/" + name + "-" + std::to_string(getpid()), port)) {}
 
-Own::~Own()
-{
-    stop(q_);
-    std::error_code ec;
-    fs::remove_all(q_.dir, ec);
-}
+Own::~Own() { run_script("remove " + quote(q_.dir)); }
 
 std::string Job::get(const std::string &key) const
 {

@@ -19,6 +19,10 @@
 // file DIR/spool/sendq/q<N> and its documents in DIR/spool/docq can be read.
 // Each spool numbers its jobs from 1.
 //
+// Where the fax user cannot reach the build tree (a closed home directory
+// above it), `spool` is a link to a spool under /var/tmp/vorn-faxqueue,
+// removed with the queue.
+//
 // Clients reach the queue with HOME=q.home: its .hylarc names 127.0.0.1 and
 // the port, which wins over Debian's hyla.conf (Host: localhost, the port
 // 4559 a system queue would use) and over FAXSERVER. A test of FAXSERVER
@@ -71,10 +75,12 @@ private:
 };
 
 // The queue's own tests: a queue in `dir` (port 0: a free one) that nothing
-// stops but stop(); sweep() stops and removes every queue in the build
-// tree's queue directory whose owner has ended.
+// stops but stop(), and nothing removes but remove() (which stops it too);
+// sweep() stops and removes every queue in the build tree's queue
+// directory whose owner has ended.
 Queue start_in(const std::string &dir, int port = 0);
 void stop(const Queue &q);
+void remove(const Queue &q);
 void sweep();
 
 struct Document {
