@@ -94,6 +94,18 @@ bool contains(const std::string &hay, const std::string &needle)
     return hay.find(needle) != std::string::npos;
 }
 
+// A tool on the rig's PATH; a test that needs a missing one says so.
+bool have(const std::string &tool)
+{
+    return sh("command -v " + tool + " >/dev/null").status == 0;
+}
+
+#define NEED(tool)                                                              \
+    do {                                                                        \
+        if (!have(tool))                                                        \
+            GTEST_SKIP() << tool << " is not installed (make test installs it)"; \
+    } while (0)
+
 const std::string OUT = VORN_PACKAGE_OUT;
 
 // Every test starts from the fixture's packages; the fixture says why when
@@ -184,6 +196,7 @@ TEST_F(Package, LintianReportsNoErrorOrWarning)
 // copyright file and the changelog; nothing of the library's.
 TEST_F(Package, ProgramPackageFieldsAndFiles)
 {
+    NEED("readelf");
     EXPECT_EQ(field(vorn, "Package"), "vorn");
     EXPECT_EQ(field(vorn, "Architecture"), arch);
     EXPECT_EQ(field(vorn, "Section"), "comm");
@@ -277,6 +290,8 @@ TEST_F(Package, StagedProgramStarts)
 // link page, which shows the library's page.
 TEST_F(Package, ManualPagesFoundByName)
 {
+    NEED("man");
+    NEED("col");
     Scratch s;
     std::string root = unpack(s);
     const std::map<std::string, std::string> env{{"MANWIDTH", "80"}, {"MAN_KEEP_FORMATTING", ""}};
@@ -323,6 +338,9 @@ TEST_F(Package, ManualPagesFoundByName)
 // programs shows its form and prints what was accepted.
 TEST_F(Package, ExamplesBuildFromStagedRootAndRun)
 {
+    NEED("pkg-config");
+    NEED("make");
+    NEED("cc");
     Scratch s;
     std::string root = unpack(s);
     const std::string shipped = root + "/usr/share/doc/libvornform-dev/examples";
