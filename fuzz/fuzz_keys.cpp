@@ -10,6 +10,13 @@
 // refused), so the form always ends before the input does: the decoder
 // ends the program at end of input. After an accepted form every char
 // array must still be terminated inside its size.
+//
+// Bit 3 of the first byte makes the rest a key storm instead (storm()):
+// lower-case letters, editing keys, pastes of letters and line ends, and
+// random escape sequences of every ECMA-48 shape whose bytes are never
+// lower-case letters, on a form of text fields. Whatever the decoder
+// makes of the sequences, no byte of one may end up in a field: an
+// accepted form holds lower-case letters and blanks only.
 #include "fuzz/harness.h"
 
 #include <cfloat>
@@ -39,7 +46,83 @@ const char empty_template[] =
     "@1;1;Empty ^R%*{$FUZZDIR/empty/*.ps}~R@2;1;None %{$FUZZDIR/empty}"
     "@3;1;Missing ^_%*{$FUZZDIR/missing/*.x}~_@4;1;Text %*5s";
 
-const char suffix[] = "\r\x05\x05\x05";
+// A paste left open is closed first (outside one the end string is a
+// sequence of no key, rung off).
+const char suffix[] = "\x1b[201~\r\x05\x05\x05";
+
+const char storm_template[] =
+    "@1;1;One %20s@2;1;Two ^R%12s~R@3;1;Hidden %?8s@4;1;Four %30s";
+
+// The storm's bytes: a sequence's bytes come from these sets, so that a
+// leaked one shows as a byte that is not a lower-case letter.
+const char params[] = "0123456789;:<=>?";
+const char inter[] = " !\"#$%&'()*+,-./";
+const char finals[] = "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`";
+const char *const edits[] = {"\t", "\b", "\x7f", "\x15", "\x1b[D", "\x1b[C", "\x1b[A",
+                             "\x1b[B", "\x1b[3~", "\x1b[Z", "\x1b[F", "\x0c", " "};
+
+// The key storm described by `in`, one step per byte (with the bytes a
+// step takes for its choices).
+std::string storm(const uint8_t *in, size_t n)
+{
+    std::string out;
+    size_t i = 0;
+    auto next = [&]() -> unsigned { return i < n ? in[i++] : 0u; };
+    auto pick = [&](const char *set, size_t len) { out += set[next() % len]; };
+    while (i < n) {
+        unsigned b = next();
+        if (b < 0x80) {
+            out += static_cast<char>('a' + b % 26);
+        } else if (b < 0xa0) {
+            out += '\x1b';
+            switch (b % 4) {
+            case 0:     // CSI: parameters, intermediates, final
+                out += '[';
+                for (unsigned k = next() % 6; k > 0; k--)
+                    pick(params, sizeof params - 1);
+                for (unsigned k = next() % 3; k > 0; k--)
+                    pick(inter, sizeof inter - 1);
+                pick(finals, sizeof finals - 1);
+                break;
+            case 1:     // SS3 and one byte
+                out += 'O';
+                pick(finals, sizeof finals - 1);
+                break;
+            case 2:     // intermediates and a final
+                for (unsigned k = next() % 3; k > 0; k--)
+                    pick(inter, sizeof inter - 1);
+                pick(finals, sizeof finals - 1);
+                break;
+            default:    // broken off by a control byte, or a lone ESC
+                if (next() % 2)
+                    out += '[';
+                out += static_cast<char>(next() % 2 ? 0x01 : 0x1b);
+                break;
+            }
+        } else if (b < 0xc0) {
+            out += edits[next() % (sizeof edits / sizeof edits[0])];
+        } else {
+            out += "\x1b[200~";
+            for (unsigned k = b % 32; k > 0; k--) {
+                unsigned c = next();
+                out += c % 8 == 0 ? '\n' : c % 8 == 1 ? '\t' : c % 8 == 2 ? '\x02'
+                                                                      : static_cast<char>('a' + c % 26);
+            }
+            out += "\x1b[201~";
+        }
+    }
+    return out;
+}
+
+[[noreturn]] void wrong(const char *what);
+
+void check_storm(const fuzz::Args &a)
+{
+    for (size_t k = 0; k < 4; k++)
+        for (const char *s = a.arg(k).cp; *s; s++)
+            if (*s != ' ' && (*s < 'a' || *s > 'z'))
+                wrong("a byte of an escape sequence or a control byte in a field");
+}
 
 [[noreturn]] void wrong(const char *what)
 {
@@ -117,9 +200,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     fuzz::setup(static_cast<fuzz::KeySet>(data[0] % fuzz::KEYS_COUNT));
 
-    std::string typed(reinterpret_cast<const char *>(data) + 1, size - 1);
+    const bool stormy = (data[0] & 8) != 0;
+    std::string typed = stormy ? storm(data + 1, size - 1)
+                               : std::string(reinterpret_cast<const char *>(data) + 1, size - 1);
     typed += suffix;
     feed(typed.data(), typed.size());
+
+    if (stormy) {
+        // Leaving is refused, so an accept always ends it (text fields
+        // take anything); the suffix's CR comes.
+        fuzz::Args args("c21:\nc13:\nc9:\nc31:");
+        int r = putformv(1, 1, 1, storm_template, args.cursor());
+        if (r != 0) {
+            fprintf(stderr, "storm: putform returned %d\n", r);
+            abort();
+        }
+        check_storm(args);
+        return 0;
+    }
 
     const bool empty = (data[0] & 4) != 0;
     fuzz::Args args(empty ? "c128:a.ps\nc128:\nc128:zz.x\nc11:abc"

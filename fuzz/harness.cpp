@@ -61,6 +61,8 @@ void load_fm(KeySet keys)
         {&fm_t::k3, "\x1bOR"}, {&fm_t::k4, "\x1bOS"}, {&fm_t::kh, "\x1b[H"},
         {&fm_t::kC, "\x1b[G"}, {&fm_t::kN, "\x1b[6~"}, {&fm_t::kP, "\x1b[5~"},
         {&fm_t::khlp, "\x1b[28~"},
+        {&fm_t::kD, "\x1b[3~"}, {&fm_t::kB, "\x1b[Z"}, {&fm_t::kend, "\x1b[F"},
+        {&fm_t::BE, "<BE>"}, {&fm_t::BD, "<BD>"}, {&fm_t::PS, "\x1b[200~"}, {&fm_t::PE, "\x1b[201~"},
     };
     switch (keys) {
     case KEYS_ANSI:
@@ -69,8 +71,9 @@ void load_fm(KeySet keys)
         in[0].text = "\n";
         in[1].text = "\x1b[B";  // later duplicate of down: never recognised
         break;
-    case KEYS_SPARSE:           // optional keys absent
-        in[9].text = in[10].text = in[11].text = in[12].text = "";
+    case KEYS_SPARSE:           // optional keys absent, no paste
+        for (size_t k = 9; k < sizeof in / sizeof in[0]; k++)
+            in[k].text = "";
         break;
     case KEYS_LONG:             // longer than the decoder's attempt buffer
         in[12].text = long_key;
