@@ -601,15 +601,14 @@ void delete_key(editor &e)
 void typed_key(editor &e, int key)
 {
     if (getKchar_pasted()) {
-        bool starts = key < 0x80 || key >= 0xc0;    // not a UTF-8 continuation
-        if (starts && e.paste_last) {
+        // The rest of a UTF-8 character is read by the typing itself.
+        if (e.paste_last) {
             if (!e.paste_full)
                 bell();
             e.paste_full = true;
-        }
-        if (e.paste_full)
             return;
-        if (starts && e.col >= last_cell(e.f))
+        }
+        if (e.col >= last_cell(e.f))
             e.paste_last = true;
     }
     type_key(e.f, key, &e.row, &e.col);

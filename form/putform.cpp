@@ -56,19 +56,10 @@ void paint_field(const fld_t *f)
 {
     move_to(f->row, f->col);
     reset_attr(f->attr);
-    // Cell by cell: a character may take several bytes (mbchar).
-    const size_t room = static_cast<size_t>(fld_textmax(f));
-    size_t at = 0;
     int k = 0;
-    for (; k < f->width && at < room && f->buf[at]; k++) {
-        const size_t n = mb_cell_bytes(f->buf + at, room - at);
-        if (!f->echo || (n == 1 && f->buf[at] == ' '))
-            putchar(f->fill);
-        else if (n > 1)
-            fwrite(f->buf + at, 1, n, stdout);
-        else
-            putchar(shown_byte(static_cast<unsigned char>(f->buf[at])));
-        at += n;
+    if (f->echo) {
+        const size_t n = mb_cell_offset(f->buf, static_cast<size_t>(fld_textmax(f)), f->width);
+        k = mb_put(f->buf, n, f->fill);
     }
     for (; k < f->width; k++)
         putchar(f->fill);

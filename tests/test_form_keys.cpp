@@ -157,6 +157,25 @@ TEST(FormKeys, PasteOverflowRingsOnceAndASingleFieldIsNotAccepted)
     EXPECT_EQ(out_of(p), rec(0, {str("xycde")}));
 }
 
+// In C.UTF-8 a pasted character is one cell however many bytes it takes,
+// a cut one is dropped whole, and a repaint shows the characters as typed.
+TEST(FormKeys, PastedCharactersOfTheLocale)
+{
+    rig::Pty p(drv({"@3;1;%6s@4;1;%4s", "c21:", "c21:"}, "xterm", {{"LC_ALL", "C.UTF-8"}}));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, std::string(PS) + "Müller\nÅsa Öberg" + PE));
+    EXPECT_EQ(p.row(2), "Müller");
+    EXPECT_EQ(p.row(3), "Åsa");
+    ASSERT_TRUE(keys(p, "\x0c"));
+    EXPECT_EQ(p.row(2), "Müller");
+    EXPECT_EQ(p.row(3), "Åsa");
+    EXPECT_EQ(p.cursor_row(), 3);
+    EXPECT_EQ(p.cursor_col(), 3);
+    p.type("\r");
+    ASSERT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(out_of(p), rec(0, {"c[Müller] 7", "c[Åsa ] 5"}));
+}
+
 // Paste mode goes on with form mode and off with normal mode, only where
 // the entry has the four strings; without them the brackets are escape
 // sequences of no key, and a newline accepts as any typed one.
