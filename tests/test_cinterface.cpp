@@ -17,40 +17,21 @@
 #include <regex>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "form/form.h"
 #include "rig/rig.h"
+#include "support/workdir.h"
 
 namespace {
 
-class Scratch {
-public:
-    Scratch()
-    {
-        const char *t = getenv("TMPDIR");
-        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/vorn-cif-XXXXXX";
-        std::vector<char> b(tmpl.begin(), tmpl.end());
-        b.push_back('\0');
-        if (!mkdtemp(b.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = b.data();
-    }
-    ~Scratch()
-    {
-        nftw(path_.c_str(), [](const char *p, const struct stat *, int, FTW *) { return remove(p); },
-             16, FTW_DEPTH | FTW_PHYS);
-    }
-    std::string operator/(const std::string &rel) const { return path_ + "/" + rel; }
-
-private:
-    std::string path_;
+// A scratch directory of the test's own, removed with everything in it.
+struct Scratch : support::WorkDir {
+    Scratch() : support::WorkDir("vorn-cif") {}
 };
 
 std::string q(const std::string &s)
@@ -67,11 +48,6 @@ rig::Result sh(const std::string &cmd)
     o.argv = {"/bin/sh", "-c", cmd};
     o.term = "";
     return rig::run_plain(o, {}, 120000);
-}
-
-void write(const std::string &path, const std::string &text)
-{
-    std::ofstream(path) << text;
 }
 
 bool have(const std::string &tool)
@@ -95,7 +71,7 @@ rig::Result compile(const Scratch &s, const std::string &lang, const std::string
                     const std::string &flags = STRICT)
 {
     std::string src = s / (lang == "c" ? "t.c" : "t.cpp");
-    write(src, code);
+    support::write_file(src, code);
     std::string cc = lang == "c" ? std::string("cc") : CXX;
     return sh(cc + " -std=" + std + flags + " -I" + q(rig::source_dir()) + " -c " + q(src) + " -o " + q(s / "t.o"));
 }
@@ -104,7 +80,7 @@ rig::Result compile(const Scratch &s, const std::string &lang, const std::string
 // C program must link it (every library listed, no C++ driver).
 rig::Result build_c(const Scratch &s, const std::string &code, const std::string &out)
 {
-    write(s / "p.c", code);
+    support::write_file(s / "p.c", code);
     return sh("cc -std=c99 -pedantic-errors -Wall -Wextra -Werror" + SAN + " -I" + q(rig::source_dir()) + " " +
               q(s / "p.c") + " " + q(rig::bin_dir() + "/libvornform.a") + " -ltinfo -lstdc++ -lm -o " +
               q(out));
@@ -161,8 +137,8 @@ TEST(PublicHeader, DefinesOnlyPrefixedMacros)
         // The header's own includes, alone: the macros it adds are the difference.
         std::string base = std::string(cc).rfind("cc", 0) == 0 ? "#include <stdbool.h>\n#include <stddef.h>\n"
                                                                : "#include <cstddef>\n";
-        write(s / "base.h", base);
-        write(s / "hdr.h", base + "#include <form/form.h>\n");
+        support::write_file(s / "base.h", base);
+        support::write_file(s / "hdr.h", base + "#include <form/form.h>\n");
         std::string cmd = std::string(cc) + " -I" + q(rig::source_dir()) + " -dM -E -x " +
                           (std::string(cc).rfind("cc", 0) == 0 ? "c" : "c++") + " ";
         rig::Result a = sh(cmd + q(s / "base.h") + " | sort");
@@ -357,7 +333,7 @@ TEST(CInterface, PutformaFillsTheArraysArguments)
 TEST(CxxInterface, PutformSeesCharArraySize)
 {
     Scratch s;
-    write(s / "p.cpp",
+    support::write_file(s / "p.cpp",
           "#include <form/form.h>\n#include <cstdio>\n#include <cstring>\n"
           "int main(int argc, char **argv)\n{\n"
           "    char name[6] = \"ab\";\n    char big[16] = \"ab\";\n    char *p = big;\n"

@@ -8,44 +8,22 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "rig/rig.h"
+#include "support/workdir.h"
 
 namespace {
 
 // A scratch directory of the test's own, removed with everything in it.
-class Scratch {
-public:
-    Scratch()
-    {
-        const char *t = getenv("TMPDIR");
-        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/vorn-install-XXXXXX";
-        std::vector<char> b(tmpl.begin(), tmpl.end());
-        b.push_back('\0');
-        if (!mkdtemp(b.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = b.data();
-    }
-    ~Scratch()
-    {
-        nftw(path_.c_str(), [](const char *p, const struct stat *, int, FTW *) { return remove(p); },
-             16, FTW_DEPTH | FTW_PHYS);
-    }
-    const std::string &path() const { return path_; }
-    std::string operator/(const std::string &rel) const { return path_ + "/" + rel; }
-
-private:
-    std::string path_;
+struct Scratch : support::WorkDir {
+    Scratch() : support::WorkDir("vorn-install") {}
 };
 
 // Runs a shell command line without a terminal, in the rig's controlled
@@ -91,19 +69,6 @@ bool exists(const std::string &p)
 {
     struct stat st;
     return lstat(p.c_str(), &st) == 0;
-}
-
-std::string slurp(const std::string &p)
-{
-    std::ifstream f(p);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void touch(const std::string &p, const std::string &text = "")
-{
-    std::ofstream(p) << text;
 }
 
 std::string install_cmd(const std::string &prefix)
@@ -173,9 +138,9 @@ void drive_example_form(const std::string &program, const std::string &docs)
 std::string make_docs(const Scratch &s)
 {
     sh("mkdir " + q(s / "docs"));
-    touch(s / "docs/report.txt", "r\n");
-    touch(s / "docs/notes.txt", "n\n");
-    touch(s / "docs/other.ps", "o\n");
+    support::write_file(s / "docs/report.txt", "r\n");
+    support::write_file(s / "docs/notes.txt", "n\n");
+    support::write_file(s / "docs/other.ps", "o\n");
     return s / "docs";
 }
 
@@ -196,9 +161,9 @@ TEST(Install, DestdirStagingHonoursPrefix)
     EXPECT_FALSE(exists(prefix)) << "the install wrote outside DESTDIR";
     EXPECT_EQ(access((s / "stage" + prefix + "/" + BIN + "/vorn").c_str(), X_OK), 0);
 
-    std::string pc = slurp(s / "stage" + prefix + "/" + LIB + "/pkgconfig/vornform.pc");
+    std::string pc = support::read_file(s / "stage" + prefix + "/" + LIB + "/pkgconfig/vornform.pc");
     EXPECT_NE(pc.find("prefix=" + prefix + "\n"), std::string::npos) << pc;
-    EXPECT_EQ(pc.find(s.path()), std::string::npos) << "staging root leaked into the .pc:\n" << pc;
+    EXPECT_EQ(pc.find(s.str()), std::string::npos) << "staging root leaked into the .pc:\n" << pc;
 }
 
 // The pkg-config file gives a link line that works without --static: the
@@ -216,7 +181,7 @@ TEST(Install, PkgConfigGivesCompleteLinkLine)
     EXPECT_NE(libs.out.find("-ltinfo"), std::string::npos) << libs.out;
     rig::Result cflags = sh("pkg-config --cflags vornform", env);
     ASSERT_EQ(cflags.status, 0) << cflags.err;
-    EXPECT_NE(cflags.out.find("-I" + s.path() + "/usr/" + INC), std::string::npos) << cflags.out;
+    EXPECT_NE(cflags.out.find("-I" + s.str() + "/usr/" + INC), std::string::npos) << cflags.out;
 }
 
 // A prefix that cannot be written fails with the installer's message and a
@@ -241,7 +206,7 @@ TEST(Install, UnwritablePrefixFails)
         Scratch s;
         std::string blocker = s / c.blocker;
         sh("mkdir -p " + q(blocker.substr(0, blocker.rfind('/'))));
-        touch(blocker, "not a directory\n");
+        support::write_file(blocker, "not a directory\n");
         rig::Result r = sh(install_cmd(s / c.prefix));
         EXPECT_NE(r.status, 0) << r.out;
         EXPECT_NE(r.err.find("CMake Error"), std::string::npos) << r.err;
@@ -266,7 +231,7 @@ TEST(Example, BuildsAgainstInstalledLibraryAndRuns)
     if (VORN_SANITIZED)   // the installed library is instrumented too
         flags += " -fsanitize=address,undefined";
     rig::Result b = sh("make --no-print-directory -C " + q(rig::source_dir() + "/examples") +
-                           " BUILDDIR=" + q(s.path()) + " CXX=" + q(VORN_CXX) + " CC=cc" +
+                           " BUILDDIR=" + q(s.str()) + " CXX=" + q(VORN_CXX) + " CC=cc" +
                            " CXXFLAGS=" + q(flags) + " CFLAGS=" + q(flags + " -pedantic-errors") +
                            " LDFLAGS=" + q(VORN_SANITIZED ? "-fsanitize=address,undefined" : ""),
                        {{"PKG_CONFIG_PATH", s / "prefix/" + LIB + "/pkgconfig"}});

@@ -9,44 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "rig/rig.h"
+#include "support/workdir.h"
 
 namespace {
 
 // A scratch directory of the test's own, removed with everything in it.
-class Scratch {
-public:
-    Scratch()
-    {
-        const char *t = getenv("TMPDIR");
-        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/vorn-package-XXXXXX";
-        std::vector<char> b(tmpl.begin(), tmpl.end());
-        b.push_back('\0');
-        if (!mkdtemp(b.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = b.data();
-    }
-    ~Scratch()
-    {
-        nftw(path_.c_str(), [](const char *p, const struct stat *, int, FTW *) { return remove(p); },
-             16, FTW_DEPTH | FTW_PHYS);
-    }
-    const std::string &path() const { return path_; }
-    std::string operator/(const std::string &rel) const { return path_ + "/" + rel; }
-
-private:
-    std::string path_;
+struct Scratch : support::WorkDir {
+    Scratch() : support::WorkDir("vorn-package") {}
 };
 
 std::string q(const std::string &s)   // one single-quoted shell word
@@ -66,14 +44,6 @@ rig::Result sh(const std::string &cmd, const std::map<std::string, std::string> 
     o.term = "";
     o.env = env;
     return rig::run_plain(o, {}, 240000);
-}
-
-std::string slurp(const std::string &p)
-{
-    std::ifstream f(p);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 bool exists(const std::string &p)
@@ -118,7 +88,7 @@ protected:
             GTEST_SKIP() << "the packages are built with Debian's flags, not from this sanitizer build; "
                             "the normal build's tests build and check them";
         if (exists(OUT + "/missing"))
-            GTEST_SKIP() << "packaging tools " << slurp(OUT + "/missing");
+            GTEST_SKIP() << "packaging tools " << support::read_file(OUT + "/missing");
         rig::Result a = sh("dpkg --print-architecture");
         ASSERT_EQ(a.status, 0) << a.err;
         arch = trim(a.out);
@@ -128,7 +98,7 @@ protected:
         for (auto [var, name] : {std::pair{&vorn, "vorn"}, {&dev, "libvornform-dev"}, {&dbgsym, "vorn-dbgsym"}}) {
             rig::Result l = sh("ls " + q(OUT) + "/" + name + "_*_" + arch + ".deb");
             ASSERT_EQ(l.status, 0) << "no " << name << " package in " << OUT << "; build log:\n"
-                                   << slurp(OUT + "/build.log");
+                                   << support::read_file(OUT + "/build.log");
             *var = trim(l.out);
         }
     }
@@ -230,7 +200,7 @@ TEST_F(Package, ProgramPackageFieldsAndFiles)
     EXPECT_TRUE(contains(relro.out, "GNU_RELRO")) << relro.out;
 
     EXPECT_EQ(sh("gzip -t " + q(root + "/usr/share/man/man1/vorn.1.gz")).status, 0);
-    std::string copyright = slurp(root + "/usr/share/doc/vorn/copyright");
+    std::string copyright = support::read_file(root + "/usr/share/doc/vorn/copyright");
     EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u)
         << copyright;
     EXPECT_TRUE(contains(copyright, "\nLicense: MIT\n")) << copyright;
@@ -268,7 +238,7 @@ TEST_F(Package, LibraryPackageFieldsAndFiles)
                            "'^./usr/share/doc/libvornform-dev/' -e '^./usr/share/lintian/overrides/'");
     EXPECT_EQ(other.out, "") << "files outside the library's places";
 
-    EXPECT_TRUE(contains(slurp(root + "/" + lib + "/pkgconfig/vornform.pc"), "\nlibdir=${prefix}/lib/" + triplet + "\n"));
+    EXPECT_TRUE(contains(support::read_file(root + "/" + lib + "/pkgconfig/vornform.pc"), "\nlibdir=${prefix}/lib/" + triplet + "\n"));
     // Position-independent: the whole library goes into a shared object.
     rig::Result so = sh(std::string(VORN_CXX) + " -shared -o " + q(s / "libwhole.so") + " -Wl,--whole-archive " +
                         q(root + "/" + lib + "/libvornform.a") + " -Wl,--no-whole-archive -ltinfo");
@@ -300,7 +270,7 @@ TEST_F(Package, ManualPagesFoundByName)
     ASSERT_EQ(v.status, 0) << v.err;
     EXPECT_TRUE(contains(v.out, "VORN(1)")) << v.out.substr(0, 200);
 
-    std::string page = slurp(rig::source_dir() + "/man/vornform.3");
+    std::string page = support::read_file(rig::source_dir() + "/man/vornform.3");
     size_t a = page.find("\n.SH NAME\n"), b = page.find("\\-", a);
     ASSERT_NE(a, std::string::npos);
     std::string names = page.substr(a + 10, b - a - 10);
@@ -365,7 +335,7 @@ TEST_F(Package, ExamplesBuildFromStagedRootAndRun)
                           q(root + "/usr") + " -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror");
     ASSERT_EQ(conf.status, 0) << conf.out << conf.err;
     // The package found is the staged one, not one installed in the system.
-    EXPECT_TRUE(contains(slurp(s / "cm/CMakeCache.txt"),
+    EXPECT_TRUE(contains(support::read_file(s / "cm/CMakeCache.txt"),
                          "vornform_DIR:PATH=" + root + "/usr/lib/" + triplet + "/cmake/vornform\n"));
     rig::Result build = sh(cmake + " --build " + q(s / "cm"));
     ASSERT_EQ(build.status, 0) << build.out << build.err;
