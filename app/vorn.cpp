@@ -88,9 +88,11 @@ static int fill_form(entry &e)
             return r;
         truncate_leading(e.phone);
         truncate_trailing(e.phone);
-        if (!has_white(e.phone))
+        char *cover[] = {e.to, e.company, e.subject, e.c1, e.c2, e.c3, e.c4};
+        if (has_white(e.phone))
+            logError(0, "No blanks allowed in phone number.\a");
+        else if (cover_printable(cover))
             return r;
-        logError(0, "No blanks allowed in phone number.\a");
     }
 }
 
@@ -103,6 +105,8 @@ static void clean_values(entry &e)
                             sizeof e.c4, sizeof e.when};
     for (char *t : texts)
         strip_trailing_blanks(t);
+    char *cover[] = {e.to, e.company, e.subject, e.c1, e.c2, e.c3, e.c4};
+    cover_to_latin1(cover);
     memcpy(e.document, e.file, sizeof e.document);
     for (size_t i = 0; i < sizeof texts / sizeof texts[0]; i++)
         if (quote_quotes(texts[i], sizes[i]) != 0)

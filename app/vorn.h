@@ -57,6 +57,16 @@ int open_document(const char *file);
 // True when the first bytes are those of a format sendfax takes as it is.
 bool binary_document(const unsigned char *head, size_t n);
 
+// The cover-sheet texts of the entry form in ISO-8859-1, the encoding the
+// cover sheet prints in. `text` holds To, Company, Subject and the four
+// comment lines, in this order, in the locale's encoding. cover_printable()
+// is false when one holds a character ISO-8859-1 has not: the status line
+// then names it, and the next showing of the form starts in that field.
+// cover_to_latin1() converts them in place (no text grows).
+enum { COVER_TEXTS = 7 };
+bool cover_printable(char *const text[COVER_TEXTS]);
+void cover_to_latin1(char *const text[COVER_TEXTS]);
+
 // Runs one command line as system() would (/bin/sh -c), in a process group
 // of its own that has the terminal while it runs. Returns the wait status;
 // -1 when no child could be started or an interrupt came first; 0 is
