@@ -79,8 +79,8 @@ int shell_interrupted()
 }
 
 // In the child: its own group (also set by the parent, whichever runs
-// first), the terminal when the program had it, the signals as the
-// program found them, then the shell.
+// first), the terminal when the program had it, the signals at their usual
+// actions and none blocked, then the shell.
 [[noreturn]] static void start_child(const char *command, bool foreground)
 {
     setpgid(0, 0);
@@ -90,10 +90,11 @@ int shell_interrupted()
     signal(SIGTERM, SIG_DFL);
     if (held)
         sigaction(SIGQUIT, &quit_was, nullptr);
-    sigset_t set = interrupts();
-    sigaddset(&set, SIGCHLD);
-    sigaddset(&set, SIGTTOU);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    // Nothing the program holds off (the forms library blocks its job
+    // signals too) stays blocked in the command.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     execl("/bin/sh", "sh", "-c", command, static_cast<char *>(nullptr));
     _exit(127);   // not exit(): the parent's exit hooks are not ours to run
 }

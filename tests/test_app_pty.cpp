@@ -563,6 +563,73 @@ TEST(EntryProgram, WaitingSendfaxLetGoIsASubmission)
     EXPECT_NE(access(tmp.c_str(), F_OK), 0) << tmp << " left behind";
 }
 
+// The commands start with no signal blocked or ignored, whatever the
+// program and its library hold off meanwhile, and with the terminal theirs
+// (their process group in the foreground). Wrappers ahead of tr and
+// sendfax on PATH note that, then run the real tr and the recording
+// sendfax.
+TEST(EntryProgram, CommandsStartWithTheSignalsAtTheirUsualActions)
+{
+    Plain t;
+    std::string bin = t.work / "bin";
+    fs::create_directory(bin);
+    const std::string note =
+        "#!/bin/sh\n"
+        "grep -E '^Sig(Blk|Ign):' /proc/$$/status > \"$0.sigs\"\n"
+        "ps -o pgid= -o tpgid= -p $$ | awk '{print ($1 == $2) ? \"foreground\" : \"background\"}' "
+        "> \"$0.tty\"\n";
+    write_file(bin + "/tr", note + "exec /usr/bin/tr \"$@\"\n");
+    write_file(bin + "/sendfax", note + "exec " + fixtures + "/sendfax \"$@\"\n");
+    fs::permissions(bin + "/tr", fs::perms::owner_all);
+    fs::permissions(bin + "/sendfax", fs::perms::owner_all);
+    t.opt.env["PATH"] = bin + ":/usr/bin:/bin";
+    {
+        rig::Pty p(t.opt);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+        ASSERT_TRUE(p.wait_idle());
+        p.type("5551234\tdoc.txt\r");
+        EXPECT_EQ(p.wait_exit(), 0) << p.screen();
+    }
+    for (const char *cmd : {"tr", "sendfax"}) {
+        SCOPED_TRACE(cmd);
+        EXPECT_EQ(read_file(bin + "/" + cmd + ".sigs"),
+                  "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+        EXPECT_EQ(read_file(bin + "/" + cmd + ".tty"), "foreground\n");
+    }
+}
+
+// ^Z while sendfax runs stops nothing for good: the program would otherwise
+// wait for ever on a stopped group that holds the terminal. A sendfax of
+// the test's own notes that it was continued (its shell's trap runs once
+// the stop is undone) and waits to be let go.
+TEST(EntryProgram, SuspendKeyWhileSendfaxRunsDoesNotHangTheRun)
+{
+    Plain t;
+    std::string bin = t.work / "bin";
+    fs::create_directory(bin);
+    write_file(bin + "/sendfax",
+               "#!/bin/sh\n"
+               "trap ': > continued' CONT\n"
+               ": > started\n"
+               "i=0\n"
+               "while [ ! -e go ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done\n"
+               ": > finished\n");
+    fs::permissions(bin + "/sendfax", fs::perms::owner_all);
+    t.opt.env["PATH"] = bin + ":/usr/bin:/bin";
+    rig::Pty p(t.opt);
+    ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+    ASSERT_TRUE(p.wait_idle());
+    p.type("5551234\tdoc.txt\r");
+    ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "started"); }));
+    p.type("\x1a");
+    EXPECT_TRUE(p.wait_for([&] { return fs::exists(t.work / "continued"); }, 10000))
+        << "sendfax was not stopped and continued";
+    write_file(t.work / "go", "");
+    EXPECT_EQ(p.wait_exit(), 0) << p.screen();
+    EXPECT_TRUE(fs::exists(t.work / "finished"));
+    EXPECT_TRUE(fs::is_empty(t.tmpdir));
+}
+
 // The filter, held by a tr that waits to be let go, interrupted: nothing is
 // submitted, and nothing of the filter is left.
 TEST(EntryProgram, InterruptWhileTheFilterRunsSendsNothing)
