@@ -12,7 +12,7 @@ CMAKE_BUILD = cmake --build $(1) -j $(JOBS) $(2) -- --no-print-directory
 # queue: tools/run.sh); what only the tests need on top.
 BUILD_PKGS = g++ cmake make libncurses-dev ncurses-term
 RUN_PKGS   = $(BUILD_PKGS)
-TEST_PKGS  = $(BUILD_PKGS) pkg-config libgtest-dev libvterm-dev strace \
+TEST_PKGS  = $(BUILD_PKGS) pkg-config libgtest-dev libvterm-dev strace valgrind \
              hylafax-client hylafax-server ghostscript locales
 # deps.sh notes there what the system's fax services were before it
 # installed hylafax-server (a test checks that the install changed nothing).

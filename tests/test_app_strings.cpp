@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/vorn.h"
+#include "support/workdir.h"
 
 namespace {
 
@@ -137,6 +138,32 @@ TEST(TempFile, DirectoryFromTmpdirOnlyWhenPlain)
     std::string over = at_limit + "d";
     setenv("TMPDIR", over.c_str(), 1);
     EXPECT_STREQ(tempfile_dir(), "/tmp");
+    if (saved)
+        setenv("TMPDIR", keep.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+// The file's name joins the directory and "vorn" with one slash, whether
+// TMPDIR ends in a slash or not.
+TEST(TempFile, OneSlashBetweenTheDirectoryAndTheName)
+{
+    support::WorkDir dir("tempfiletest");
+    const char *saved = getenv("TMPDIR");
+    std::string keep = saved ? saved : "";
+    for (const std::string &tmpdir : {dir.str(), dir.str() + "/"}) {
+        SCOPED_TRACE(tmpdir);
+        setenv("TMPDIR", tmpdir.c_str(), 1);
+        const std::string want = dir.str() + "/vorn";
+        int code = in_child([&] {
+            char name[256];
+            if (make_tempfile(name, sizeof name) != 0)
+                _exit(2);
+            _exit(strncmp(name, want.c_str(), want.size()) == 0 && strlen(name) == want.size() + 6
+                      ? 0 : 3);
+        });
+        EXPECT_EQ(code, 0);
+    }
     if (saved)
         setenv("TMPDIR", keep.c_str(), 1);
     else

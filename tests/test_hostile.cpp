@@ -78,18 +78,8 @@ struct Work {
     }
 };
 
-void write_file(const fs::path &p, const std::string &bytes)
-{
-    std::ofstream f(p, std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(f.good()) << p;
-}
-
-std::string read_file(const fs::path &p)
-{
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using support::read_file;
+using support::write_file;
 
 std::vector<std::string> split_nul(const std::string &s)
 {

@@ -119,6 +119,12 @@ TEST(TerminalStartup, EachFailureHasItsMessageStreamAndStatus)
             EXPECT_EQ(p.raw(), c.message);
         }
         EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+        if (c.on_stderr)
+            continue;
+        // Nothing on standard error: the message is written once.
+        rig::Pty q(drv_sh(std::string("exec \"$0\" ") + c.args + " >/dev/null", c.term));
+        EXPECT_EQ(q.wait_exit(), 255);
+        EXPECT_EQ(q.raw(), "");
     }
 }
 
