@@ -205,13 +205,15 @@ TEST_P(Refusal, NothingIsQueued)
         write_file(w / f.file, doc_text);
     }
     SystemSpoolUntouched untouched{f.file};
+    std::vector<int> jobs = faxqueue::job_ids(q);
+    std::vector<std::string> docs = faxqueue::docq(q);
     Submitted s = submit(w, f);
     EXPECT_EQ(s.status, 255) << s.screen;
     std::string screen = s.screen.substr(0, s.screen.find_last_not_of('\n') + 1);
     EXPECT_EQ(screen.substr(screen.rfind('\n') + 1), GetParam().message) << s.screen;
     EXPECT_TRUE(s.job.empty()) << s.screen;
-    EXPECT_EQ(faxqueue::job_ids(q), std::vector<int>{});
-    EXPECT_EQ(faxqueue::docq(q), std::vector<std::string>{});
+    EXPECT_EQ(faxqueue::job_ids(q), jobs);
+    EXPECT_EQ(faxqueue::docq(q), docs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -413,6 +415,176 @@ TEST(FaxQueue, ClosedBuildTreeSpoolsOutsideIt)
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(dir));
 }
+
+// ------------------------------------------------------------ make run
+
+// What `make run` runs after the build (tools/run.sh BUILD_DIR), on a build
+// directory of the test's own that holds only a link to vorn, so the
+// private queue it starts lives there.
+struct RunDir {
+    std::string dir;
+    explicit RunDir(const std::string &name) : dir(rig::bin_dir() + "/make-run-" + name)
+    {
+        remove_queue();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        fs::create_directories(dir);
+        fs::create_symlink(rig::bin_dir() + "/vorn", dir + "/vorn");
+    }
+    ~RunDir()
+    {
+        remove_queue();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    void remove_queue() const
+    {
+        std::string cmd = "sh '" + rig::source_dir() + "/tools/faxqueue.sh' remove '" + dir +
+                          "/faxqueue-run' </dev/null >/dev/null 2>&1";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+    std::string queue() const { return dir + "/faxqueue-run"; }
+    std::vector<std::string> argv() const { return {"/bin/sh", rig::source_dir() + "/tools/run.sh", dir}; }
+};
+
+// Processes whose command line names `text` (the queue's daemons name
+// their spool), zombies left out.
+std::vector<std::string> processes_naming(const std::string &text)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        std::string pid = it->path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos || gone(pid))
+            continue;
+        for (const std::string &a : split_nul(read_file("/proc/" + pid + "/cmdline")))
+            if (a.find(text) != std::string::npos) {
+                found.push_back(pid + " " + a);
+                break;
+            }
+    }
+    return found;
+}
+
+// As root with Debian's sendfax: vorn submits into a private queue, the job
+// is shown and kept, the daemons are stopped; the next run starts from an
+// empty queue.
+TEST(MakeRun, SubmitsIntoAPrivateQueueAndKeepsTheJob)
+{
+    const faxqueue::Queue &q = faxqueue::shared();
+    REQUIRE_QUEUE(q);
+    RunDir run("private");
+    WorkDir w;
+    std::string name = unique_name("make-run");
+    SystemSpoolUntouched untouched{name};
+    write_file(w / name, doc_text);
+    std::string job = run.queue() + "/spool/sendq/q1";
+    {
+        rig::Options o;
+        o.argv = run.argv();
+        o.term = "xterm";
+        o.cwd = w.path.string();
+        rig::Pty p(o);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax", 60000) && p.wait_idle()) << p.screen();
+        EXPECT_NE(p.raw().find("run.sh: private fax queue on 127.0.0.1:"), std::string::npos) << p.raw();
+        p.type(keys(Form{"5550123", name, "Jane Doe"}));
+        EXPECT_EQ(p.wait_exit(60000), 0) << p.screen();
+        std::string screen = p.screen();
+        EXPECT_NE(screen.find("request id is 1 "), std::string::npos) << screen;
+        EXPECT_NE(screen.find("HylaFAX scheduler on"), std::string::npos) << screen;
+        EXPECT_NE(p.raw().find("Kept until the next make run: the job file\r\n  " + job), std::string::npos)
+            << screen;
+        EXPECT_NE(screen.find("the private fax queue is stopped)"), std::string::npos) << screen;
+    }
+    faxqueue::Queue kept;
+    kept.dir = run.queue();
+    kept.spool = kept.dir + "/spool";
+    std::optional<faxqueue::Job> j = faxqueue::job(kept, 1);
+    ASSERT_TRUE(j) << job;
+    EXPECT_EQ(j->get("jobtag"), name);
+    EXPECT_EQ(j->get("receiver"), "Jane Doe");
+    EXPECT_EQ(processes_naming(run.queue()), std::vector<std::string>{});
+
+    rig::Options o;
+    o.argv = run.argv();
+    o.term = "xterm";
+    rig::Pty p(o);
+    ASSERT_TRUE(p.wait_text("Transmit Telefax", 60000) && p.wait_idle()) << p.screen();
+    EXPECT_FALSE(fs::exists(job)) << "the last run's job is still queued";
+    p.type("\x05");
+    EXPECT_EQ(p.wait_exit(60000), 0) << p.screen();
+    EXPECT_EQ(p.raw().find("Kept until"), std::string::npos) << p.screen();
+    EXPECT_EQ(processes_naming(run.queue()), std::vector<std::string>{});
+}
+
+// Where no private queue is wanted or possible, vorn runs with the sendfax
+// there is, the run says which, and no queue is started.
+struct NoQueue {
+    const char *name;
+    bool as_nobody;          // run as the user nobody (not root)
+    bool own_sendfax;        // a sendfax of the user's own first on PATH
+    const char *faxserver;   // nullptr: unset
+    const char *says;        // in the run's output before the form
+};
+
+void PrintTo(const NoQueue &c, std::ostream *os) { *os << c.name; }
+
+class MakeRunWithout : public ::testing::TestWithParam<NoQueue> {};
+
+TEST_P(MakeRunWithout, RunsVornWithTheSendfaxThereIs)
+{
+    if (std::string why = missing_tools(); !why.empty())
+        GTEST_SKIP() << why;
+    const NoQueue &c = GetParam();
+    RunDir run(c.name);
+    rig::Options o;
+    o.argv = run.argv();
+    o.term = "xterm";
+    if (c.as_nobody) {
+        if (getuid() != 0)
+            GTEST_SKIP() << "needs root to run the case as the user nobody";
+        std::string cmd = "setpriv --reuid=nobody --regid=nogroup --clear-groups test -x '" + run.dir +
+                          "/vorn' 2>/dev/null";
+        if (system(cmd.c_str()) != 0)
+            GTEST_SKIP() << "the user nobody cannot reach " << run.dir << " (a closed directory above it)";
+        o.argv.insert(o.argv.begin(), {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    }
+    WorkDir bin;
+    if (c.own_sendfax) {
+        write_file(bin / "sendfax", "#!/bin/sh\necho \"my sendfax $*\" >\"$0.args\"\n");
+        fs::permissions(bin / "sendfax", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
+                                             fs::perms::group_exec | fs::perms::others_exec);
+        o.env["PATH"] = bin.path.string() + ":/usr/local/bin:/usr/bin:/bin";
+    }
+    if (c.faxserver)
+        o.env["FAXSERVER"] = c.faxserver;
+    rig::Pty p(o);
+    ASSERT_TRUE(p.wait_text("Transmit Telefax", 60000) && p.wait_idle()) << p.raw();
+    EXPECT_NE(p.raw().find(c.says), std::string::npos) << p.raw();
+    if (c.own_sendfax) {
+        write_file(p.cwd() + "/doc.txt", doc_text);
+        p.type(keys(Form{"5550123", "doc.txt"}));
+        EXPECT_EQ(p.wait_exit(60000), 0) << p.screen();
+        EXPECT_NE(read_file(bin / "sendfax.args").find("my sendfax "), std::string::npos) << p.screen();
+    } else {
+        p.type("\x05");
+        EXPECT_EQ(p.wait_exit(60000), 0) << p.screen();
+        EXPECT_NE(p.screen().find("No fax sent."), std::string::npos) << p.screen();
+    }
+    EXPECT_FALSE(fs::exists(run.queue())) << "a queue was set up";
+    EXPECT_EQ(p.raw().find("queue is stopped"), std::string::npos) << p.raw();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MakeRun, MakeRunWithout,
+    ::testing::Values(
+        NoQueue{"NotRoot", true, false, nullptr,
+                "run.sh: no private fax queue could be started: that needs root (faxq insists on it)\r\n"
+                "run.sh: vorn runs with /usr/bin/sendfax, which sends where it is configured to"},
+        NoQueue{"OwnSendfax", false, true, nullptr, "run.sh: vorn submits through your own "},
+        NoQueue{"Faxserver", false, false, "127.0.0.1:1",
+                "run.sh: FAXSERVER=127.0.0.1:1: vorn submits there through /usr/bin/sendfax"}),
+    [](const ::testing::TestParamInfo<NoQueue> &i) { return std::string(i.param.name); });
 
 #ifndef DEPS_RECORD
 #define DEPS_RECORD ""

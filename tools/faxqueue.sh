@@ -50,9 +50,16 @@ ours() { # name pid
     [ "$(cat "/proc/$2/comm" 2>/dev/null)" = "$1" ] || return 1
     st=$(sed 's/^.*) //' "/proc/$2/stat" 2>/dev/null | cut -d' ' -f1)
     [ "$st" != Z ] && [ "$st" != X ] || return 1
-    tr '\0' '\n' <"/proc/$2/cmdline" 2>/dev/null | grep -qxF "$spool"
+    tr '\0' '\n' 2>/dev/null <"/proc/$2/cmdline" | grep -qxF "$spool"
 }
 pid_of() { cat "$state/$1.pid" 2>/dev/null; }
+# Just started ($! a moment ago, so no other process can have its id yet):
+# alive, though maybe not yet exec'd into the daemon.
+starting() { # name pid
+    [ -n "$2" ] && [ -r "/proc/$2/stat" ] || return 1
+    st=$(sed 's/^.*) //' "/proc/$2/stat" 2>/dev/null | cut -d' ' -f1)
+    [ "$st" != Z ] && [ "$st" != X ]
+}
 running() { ours faxq "$(pid_of faxq)" && ours hfaxd "$(pid_of hfaxd)"; }
 
 # Socket inodes listening on TCP port $1, any address, IPv4 or IPv6.
@@ -60,6 +67,13 @@ listeners() {
     hex=$(printf '%04X' "$1")
     cat /proc/net/tcp /proc/net/tcp6 2>/dev/null |
         awk -v p="$hex" '{ n = split($2, a, ":"); if (a[n] == p && $4 == "0A") print $10 }'
+}
+# Any socket on TCP port $1 as its local port: a connection's port cannot be
+# bound either.
+in_use() {
+    hex=$(printf '%04X' "$1")
+    cat /proc/net/tcp /proc/net/tcp6 2>/dev/null |
+        awk -v p="$hex" '{ n = split($2, a, ":"); if (a[n] == p) f = 1 } END { exit !f }'
 }
 holds_port() { # pid port
     for i in $(listeners "$2"); do
@@ -188,16 +202,26 @@ write_home() { # port
     printf 'Host: 127.0.0.1\nPort: %s\n' "$1" >"$home/.hylarc"
 }
 
-# Candidate ports: a range that depends on our process id, so that parallel
-# starts rarely try the same port first; a port that is taken anyway is
-# found out after hfaxd's start and the next one is tried.
+# Candidate ports: below the range the kernel picks connections' own ports
+# from, beginning at a place that depends on our process id, so that
+# parallel starts rarely try the same port first. A port that is taken
+# anyway is found out after hfaxd's start, and the next one is tried.
+port_range() {
+    low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null)
+    case $low in '' | *[!0-9]*) low=32768 ;; esac
+    first=20000
+    [ "$low" -gt $((first + 1000)) ] || first=10000
+    last=$((low - 1))
+    [ "$last" -le 32767 ] || last=32767
+}
 next_port() { # previous-or-empty
-    p=${1:-$((20000 + ($$ * 7919) % 20000))}
+    port_range
+    p=${1:-$((first + ($$ * 7919) % (last - first)))}
     n=0
     while :; do
         p=$((p + 1))
-        [ $p -lt 40000 ] || p=20000
-        [ -n "$(listeners "$p")" ] || { echo "$p"; return 0; }
+        [ $p -le $last ] || p=$first
+        in_use "$p" || { echo "$p"; return 0; }
         n=$((n + 1))
         [ $n -lt 500 ] || return 1
     done
@@ -205,11 +229,14 @@ next_port() { # previous-or-empty
 
 start_faxq() {
     rm -f "$spool/FIFO"
-    /usr/sbin/faxq -D -q "$spool" </dev/null >"$state/faxq.out" 2>&1 &
+    # A session of its own: no signal from the terminal (an interrupt, its
+    # hangup) reaches the daemons; setsid need not fork here, so $! stays
+    # the daemon's process id.
+    setsid /usr/sbin/faxq -D -q "$spool" </dev/null >"$state/faxq.out" 2>&1 &
     echo $! >"$state/faxq.pid"
     i=0
     while [ ! -p "$spool/FIFO" ]; do
-        ours faxq "$(pid_of faxq)" || die "faxq ended at start: $(tr '\n' ' ' <"$state/faxq.out")"
+        starting faxq "$(pid_of faxq)" || die "faxq ended at start: $(tr '\n' ' ' <"$state/faxq.out")"
         [ $i -lt 100 ] || { stop; die "faxq made no FIFO in $spool within 10 s"; }
         nap
         i=$((i + 1))
@@ -218,15 +245,16 @@ start_faxq() {
 
 # Start hfaxd on port $1; 0 once the queue answers there, 1 when another
 # process holds the port (hfaxd then keeps retrying: stopped again), exit
-# when hfaxd does not answer at all.
-start_hfaxd() { # port
+# when hfaxd does not answer at all. With $2 (a port picked here), a port
+# hfaxd has not bound within 3 s counts as taken.
+start_hfaxd() { # port [picked]
     # -l before -i: an -i without an -l in front of it listens on every address.
-    /usr/sbin/hfaxd -d -q "$spool" -l 127.0.0.1 -i "$1" </dev/null >"$state/hfaxd.out" 2>&1 &
+    setsid /usr/sbin/hfaxd -d -q "$spool" -l 127.0.0.1 -i "$1" </dev/null >"$state/hfaxd.out" 2>&1 &
     echo $! >"$state/hfaxd.pid"
     i=0
     while [ $i -lt 100 ]; do
         hf=$(pid_of hfaxd)
-        ours hfaxd "$hf" || { stop; die "hfaxd ended at start: $(tr '\n' ' ' <"$state/hfaxd.out")"; }
+        starting hfaxd "$hf" || { stop; die "hfaxd ended at start: $(tr '\n' ' ' <"$state/hfaxd.out")"; }
         if holds_port "$hf" "$1"; then
             j=0
             while [ $j -lt 50 ]; do
@@ -238,7 +266,7 @@ start_hfaxd() { # port
             stop
             die "the queue on 127.0.0.1:$1 does not answer (faxq or hfaxd hangs; they log to syslog)"
         fi
-        if [ -n "$(listeners "$1")" ] && [ $i -ge 5 ]; then
+        if { [ -n "$(listeners "$1")" ] && [ $i -ge 5 ]; } || { [ -n "${2:-}" ] && [ $i -ge 30 ]; }; then
             stop_hfaxd
             return 1
         fi
@@ -246,7 +274,7 @@ start_hfaxd() { # port
         i=$((i + 1))
     done
     stop
-    die "hfaxd did not listen on 127.0.0.1:$1 within 10 s"
+    die "hfaxd did not listen on 127.0.0.1:$1 within 10 s (is the port some connection's own?)"
 }
 
 start() { # DIR [PORT]
@@ -268,18 +296,18 @@ start() { # DIR [PORT]
     stop
     command -v setpriv >/dev/null 2>&1 || cannot "setpriv is not installed (Debian: util-linux); no private queue"
     make_spool
-    if [ -n "$port" ] && [ -n "$(listeners "$port")" ]; then
+    if [ -n "$port" ] && in_use "$port"; then
         die "port $port is in use by another program"
     fi
     start_faxq
     tries=0
     while :; do
         if [ -z "$port" ]; then
-            port=$(next_port "${last:-}") || { stop; die "no free port between 20000 and 40000"; }
+            port=$(next_port "${tried:-}") || { stop; die "no free port found for hfaxd"; }
             picked=1
         fi
         write_home "$port"
-        if start_hfaxd "$port"; then
+        if start_hfaxd "$port" "${picked:-}"; then
             echo "$port" >"$state/port"
             echo "127.0.0.1:$port"
             return 0
@@ -287,7 +315,7 @@ start() { # DIR [PORT]
         [ -n "${picked:-}" ] || { stop; die "port $port is in use (taken by another program during the start)"; }
         tries=$((tries + 1))
         [ $tries -lt 20 ] || { stop; die "every port tried was taken by another program during the start"; }
-        last=$port
+        tried=$port
         port=
     done
 }
@@ -313,7 +341,7 @@ sweep() { # PARENT
     [ -d "$1" ] || return 0
     for d in "$1"/*; do
         [ -f "$d/owner" ] || continue
-        read -r owner since <"$d/owner" 2>/dev/null
+        read -r owner since 2>/dev/null <"$d/owner"
         alive "${owner:-}" "${since:-}" && continue
         remove "$d"
     done
