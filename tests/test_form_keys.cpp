@@ -537,3 +537,75 @@ TEST(VornToday, SmallWindowIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- docs
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// The `names` in backticks of text[from, to).
+std::vector<std::string> ticked(const std::string &text, size_t from, size_t to)
+{
+    std::vector<std::string> names;
+    for (size_t a = text.find('`', from); a < to; a = text.find('`', a + 1)) {
+        size_t b = text.find('`', a + 1);
+        if (b == std::string::npos || b > to)
+            break;
+        names.push_back(text.substr(a + 1, b - a - 1));
+        a = b;
+    }
+    return names;
+}
+
+// Every TERM value the README says works starts the form; those it says
+// cannot start, do not (no home key), and vorn(1) names the same ones.
+TEST(FormDocs, TheTermValuesTheReadmeNamesStart)
+{
+    const std::string readme = slurp(rig::source_dir() + "/README.md");
+    const std::string man = slurp(rig::source_dir() + "/man/vorn.1");
+    size_t at = readme.find("TERM values that work:");
+    ASSERT_NE(at, std::string::npos);
+    size_t foot = readme.find("(and `foot`", at);
+    size_t end = readme.find("cannot start the form", at);
+    ASSERT_NE(foot, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::vector<std::string> work = ticked(readme, at, foot);
+    const std::vector<std::string> fail = ticked(readme, readme.find(')', foot), end);
+    ASSERT_GE(work.size(), 10u);
+    ASSERT_EQ(fail.size(), 3u);
+    auto in_man = [&](std::string name) {
+        for (size_t k = name.find('-'); k != std::string::npos; k = name.find('-', k + 2))
+            name.replace(k, 1, "\\-");
+        return man.find(name) != std::string::npos;
+    };
+    for (const std::string &t : work) {
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(in_man(t));
+        rig::Options o;
+        o.argv = {"termdrv", "keys"};
+        o.term = t;
+        rig::Pty p(o);
+        ASSERT_TRUE(p.wait_raw("ready")) << p.raw();
+        p.type("q");
+        EXPECT_EQ(p.wait_exit(), 0);
+    }
+    for (const std::string &t : fail) {
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(in_man(t));
+        rig::Options o;
+        o.argv = {"termdrv", "keys"};
+        o.term = t;
+        rig::Pty p(o);
+        EXPECT_EQ(p.wait_exit(), 255);
+        EXPECT_NE(p.raw().find("tty doesn't have home function"), std::string::npos) << p.raw();
+    }
+}
+
+}  // namespace
