@@ -55,13 +55,16 @@ if [ "$(id -u)" != 0 ]; then
 fi
 sh "$here/deps.sh" hylafax-client hylafax-server || no_queue "hylafax-client and hylafax-server could not be installed"
 server=$(sh "$here/faxqueue.sh" start "$qdir") || no_queue "see the message above"
+# The sendfax just installed, when there was none before.
+sendfax=$(command -v sendfax 2>/dev/null)
+[ -n "$sendfax" ] || { sh "$here/faxqueue.sh" stop "$qdir"; no_queue "no sendfax after the install"; }
 
 # vorn keeps the user's HOME (~/.faxrc); only its sendfax is pointed at the
 # private queue, by a sendfax first on PATH that names the server.
 mkdir -p "$qdir/bin"
 cat >"$qdir/bin/sendfax" <<EOF
 #!/bin/sh
-exec $sendfax -h $server "\$@"
+exec '$sendfax' -h '$server' "\$@"
 EOF
 chmod 755 "$qdir/bin/sendfax"
 
