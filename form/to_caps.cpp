@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// to_caps - upper-cases a text in place: the letters a to z only, as in the
-// C locale that the program never changes. Used for list items, the initial
-// text of an open list and the prefix typed into a list field.
+// to_caps - upper-cases a text in place: the letters a to z only, whatever
+// the locale's case rules, so bytes of other characters are never changed.
+// Used for list items, the initial text of an open list and the prefix
+// typed into a list field.
 #include "form/form_priv.h"
 
 char *to_caps(char *s)
