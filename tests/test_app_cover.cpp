@@ -150,54 +150,50 @@ struct Unprintable {
     std::string to, company, subject;   // what the job then holds
 };
 
-void PrintTo(const Unprintable &u, std::ostream *os) { *os << u.name; }
-
-class Refusal : public ::testing::TestWithParam<Unprintable> {};
-
-TEST_P(Refusal, FormComesBackAtTheField)
+// One queue for every case (each test program starts its own): the cases
+// run one after another.
+TEST(CoverSheet, UnprintableCharacterBringsTheFormBackAtItsField)
 {
     const faxqueue::Queue &q = faxqueue::shared();
     REQUIRE_QUEUE(q);
-    const Unprintable &u = GetParam();
-    WorkDir w;
-    Form f = u.form;
-    f.file = unique_name(u.name);
-    write_file(w / f.file, doc_text);
-    rig::Pty p(vorn(w, q, {{"LC_ALL", "C.UTF-8"}}));
-    ASSERT_TRUE(p.wait_text("Transmit Telefax") && p.wait_idle()) << p.screen();
-    p.type(keys(f));
-    ASSERT_TRUE(p.wait_row(0, u.message)) << p.screen();
-    ASSERT_TRUE(p.wait_idle()) << p.screen();
-    EXPECT_EQ(p.cursor_row(), u.row) << p.screen();
-    EXPECT_EQ(p.cursor_col(), u.row >= 14 ? 17 : 18) << p.screen();
-    EXPECT_EQ(p.wait_exit(0), -1) << "the program ended:\n" << p.screen();
-    EXPECT_EQ(faxqueue::job_ids(q), std::vector<int>{});
-    // Every value is still there.
-    for (const std::string *v : {&f.phone, &f.file, &f.to, &f.company, &f.subject})
-        EXPECT_NE(p.screen().find(*v), std::string::npos) << *v << " is gone:\n" << p.screen();
-    p.type(std::string("\x15") + u.fix + "\r");
-    ASSERT_EQ(p.wait_exit(60000), 0) << p.screen();
-    std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
-    ASSERT_TRUE(j) << "no job in " << q.spool << "/sendq";
-    EXPECT_EQ(j->get("number"), f.phone);
-    EXPECT_EQ(j->get("jobtag"), f.file);
-    EXPECT_EQ(j->get("receiver"), u.to);
-    EXPECT_EQ(j->get("company"), u.company);
-    EXPECT_EQ(j->get("regarding"), u.subject);
+    const std::vector<Unprintable> cases = {
+        {"To", Form{"5550123", "", "Price 5€", "Köln AG", "Offer"},
+         "To holds a character the cover sheet cannot print.", 7, "Zoë", "Zo\xeb", "K\xf6ln AG", "Offer"},
+        {"Subject", Form{"5550124", "", "Zoë", "Acme", "5 € each"},
+         "Subject holds a character the cover sheet cannot print.", 11, "5 EUR each", "Zo\xeb", "Acme",
+         "5 EUR each"},
+        {"Comments", Form{"5550125", "", "", "", "", "", false, {"ok", "", "Œuvre", ""}},
+         "Comments holds a character the cover sheet cannot print.", 16, "Oeuvre", "", "", ""},
+    };
+    for (const Unprintable &u : cases) {
+        SCOPED_TRACE(u.name);
+        WorkDir w;
+        Form f = u.form;
+        f.file = unique_name(u.name);
+        write_file(w / f.file, doc_text);
+        const std::vector<int> before = faxqueue::job_ids(q);
+        rig::Pty p(vorn(w, q, {{"LC_ALL", "C.UTF-8"}}));
+        ASSERT_TRUE(p.wait_text("Transmit Telefax") && p.wait_idle()) << p.screen();
+        p.type(keys(f));
+        ASSERT_TRUE(p.wait_row(0, u.message)) << p.screen();
+        ASSERT_TRUE(p.wait_idle()) << p.screen();
+        EXPECT_EQ(p.cursor_row(), u.row) << p.screen();
+        EXPECT_EQ(p.cursor_col(), u.row >= 14 ? 17 : 18) << p.screen();
+        ASSERT_EQ(p.wait_exit(0), -1) << "the program ended:\n" << p.screen();
+        EXPECT_EQ(faxqueue::job_ids(q), before);
+        // Every value is still there.
+        for (const std::string *v : {&f.phone, &f.file, &f.to, &f.company, &f.subject})
+            EXPECT_NE(p.screen().find(*v), std::string::npos) << *v << " is gone:\n" << p.screen();
+        p.type(std::string("\x15") + u.fix + "\r");
+        ASSERT_EQ(p.wait_exit(60000), 0) << p.screen();
+        std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
+        ASSERT_TRUE(j) << "no job in " << q.spool << "/sendq";
+        EXPECT_EQ(j->get("number"), f.phone);
+        EXPECT_EQ(j->get("jobtag"), f.file);
+        EXPECT_EQ(j->get("receiver"), u.to);
+        EXPECT_EQ(j->get("company"), u.company);
+        EXPECT_EQ(j->get("regarding"), u.subject);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    CoverSheet, Refusal,
-    ::testing::Values(
-        Unprintable{"To", Form{"5550123", "", "Price 5€", "Köln AG", "Offer"},
-                    "To holds a character the cover sheet cannot print.", 7, "Zoë", "Zo\xeb",
-                    "K\xf6ln AG", "Offer"},
-        Unprintable{"Subject", Form{"5550123", "", "Zoë", "Acme", "5 € each"},
-                    "Subject holds a character the cover sheet cannot print.", 11, "5 EUR each",
-                    "Zo\xeb", "Acme", "5 EUR each"},
-        Unprintable{"Comments", Form{"5550123", "", "", "", "", "", false, {"ok", "", "Œuvre", ""}},
-                    "Comments holds a character the cover sheet cannot print.", 16, "Oeuvre", "", "",
-                    ""}),
-    [](const ::testing::TestParamInfo<Unprintable> &i) { return std::string(i.param.name); });
 
 }  // namespace
