@@ -334,17 +334,26 @@ TEST(FormSuspend, ContinueAloneRestoresFormMode)
 
 // ---------------------------------------------------------------- repaint
 
-// ^L paints the whole form again from the field list: literal text,
-// attributes, every field's current value, the banner, and the cursor goes
-// back; a status line message is gone.
-TEST(FormRepaint, CtrlLPaintsEverythingAgain)
+// ^L, or SIGWINCH, paints the whole form again from the field list:
+// literal text, attributes, every field's current value, the banner, and
+// the cursor goes back.
+TEST(FormRepaint, CtrlLOrSigwinchPaintsEverythingAgain)
 {
-    rig::Pty p(drv({THREE, "c11:", "c11:", "c11:"}, "marker"));
-    ASSERT_TRUE(ready(p));
-    ASSERT_TRUE(keys(p, "ab\x1b[B\x1b[Bcd\x1b[D"));
-    size_t mark = p.raw_mark();
-    ASSERT_TRUE(keys(p, "\x0c"));
-    EXPECT_EQ(p.raw_since(mark), marker_repaint({"ab        ", "          ", "cd        "}, "<4;1>"));
+    for (bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "^L" : "SIGWINCH");
+        rig::Pty p(drv({THREE, "c11:", "c11:", "c11:"}, "marker"));
+        ASSERT_TRUE(ready(p));
+        ASSERT_TRUE(keys(p, "ab\x1b[B\x1b[Bcd\x1b[D"));
+        size_t mark = p.raw_mark();
+        if (typed) {
+            ASSERT_TRUE(keys(p, "\x0c"));
+        } else {
+            p.signal(SIGWINCH);
+            ASSERT_TRUE(p.wait_raw("<4;1>", mark));
+            ASSERT_TRUE(ready(p));
+        }
+        EXPECT_EQ(p.raw_since(mark), marker_repaint({"ab        ", "          ", "cd        "}, "<4;1>"));
+    }
 }
 
 // The same on a real terminal, read back from the screen: a form with
