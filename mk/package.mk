@@ -8,7 +8,7 @@
 # packages the test set-up installs.
 PACKAGE_DIR ?= $(BUILD)/package
 # debian/control's Build-Depends, and what builds and checks the packages.
-PACKAGE_PKGS = debhelper dpkg-dev fakeroot lintian cmake g++ make pkg-config libncurses-dev
+PACKAGE_PKGS = build-essential debhelper dpkg-dev fakeroot lintian cmake g++ make pkg-config libncurses-dev
 TEST_PKGS += $(PACKAGE_PKGS) git file binutils man-db groff-base
 
 .PHONY: package
