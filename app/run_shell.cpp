@@ -37,6 +37,9 @@
 static struct sigaction quit_was;
 static bool held = false;
 static int interrupt_sig = 0;
+// SIGHUP was ignored when the program started (nohup): it stays so, for
+// the program and its commands.
+static bool hup_ignored = false;
 
 // A group that ignores SIGTERM gets SIGKILL after this long.
 static const long GRACE_MS = 2000;
@@ -47,7 +50,8 @@ static sigset_t interrupts()
     sigemptyset(&s);
     sigaddset(&s, SIGINT);
     sigaddset(&s, SIGTERM);
-    sigaddset(&s, SIGHUP);
+    if (!hup_ignored)
+        sigaddset(&s, SIGHUP);
     return s;
 }
 
@@ -61,6 +65,9 @@ void shell_signals_hold()
     ign.sa_handler = SIG_IGN;
     sigemptyset(&ign.sa_mask);
     sigaction(SIGQUIT, &ign, &quit_was);
+    struct sigaction hup {};
+    sigaction(SIGHUP, nullptr, &hup);
+    hup_ignored = hup.sa_handler == SIG_IGN;
     sigset_t s = interrupts();
     sigprocmask(SIG_BLOCK, &s, nullptr);
     held = true;

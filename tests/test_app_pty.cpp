@@ -592,8 +592,15 @@ TEST(EntryProgram, CommandsStartWithTheSignalsAtTheirUsualActions)
     }
     for (const char *cmd : {"tr", "sendfax"}) {
         SCOPED_TRACE(cmd);
-        EXPECT_EQ(read_file(bin + "/" + cmd + ".sigs"),
-                  "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+        std::istringstream sigs(read_file(bin + "/" + cmd + ".sigs"));
+        std::string blk_key, blk, ign_key, ign;
+        sigs >> blk_key >> blk >> ign_key >> ign;
+        EXPECT_EQ(blk_key + blk, "SigBlk:0000000000000000");
+        // Signals 1 to 31 only: the two that the C library keeps for itself
+        // above them cannot be reset by the rig, and a test run that was
+        // handed them ignored hands them on.
+        ASSERT_EQ(ign_key, "SigIgn:");
+        EXPECT_EQ(std::stoull(ign, nullptr, 16) & 0x7fffffffu, 0u) << ign;
         EXPECT_EQ(read_file(bin + "/" + cmd + ".tty"), "foreground\n");
     }
 }

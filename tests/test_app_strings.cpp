@@ -385,3 +385,21 @@ TEST(RunShell, InterruptHeldBeforeTheStartRunsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Started with SIGHUP ignored (nohup), the program keeps it so: a hangup
+// is no interrupt, and its commands ignore it too.
+TEST(RunShell, IgnoredHangupStaysIgnored)
+{
+    int code = in_child([] {
+        signal(SIGHUP, SIG_IGN);
+        shell_signals_hold();
+        if (run_shell("kill -HUP $PPID; kill -HUP $$; exit 0") != 0)
+            _exit(2);
+        _exit(shell_interrupted() == 0 ? 0 : 3);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+}  // namespace
