@@ -148,10 +148,6 @@ inline bool is_list(const fld_t *f)
 // locale's encoding is shown as '?', so a name cannot send control
 // sequences (mbchar).
 int mb_shown(int b);
-inline int shown_byte(unsigned char c)
-{
-    return mb_shown(c);
-}
 
 struct fldlist_t {
     fld_t *first;
