@@ -8,9 +8,10 @@
 // flushes: getKchar does before it waits, so a whole screen update reaches
 // the terminal at once.
 //
-// A form's positions are fixed, so move_to keeps the address tgoto gave
-// for each position it has sent and sends the kept bytes the next time:
-// the same bytes, without parsing `cm` again for every key.
+// move_to gives the bytes tgoto gives, without parsing `cm` for every
+// move: the usual terminfo address is read once and filled in with the two
+// numbers; any other is asked of tgoto once per position and the answer
+// kept (a form's positions are fixed).
 #include "form/form_priv.h"
 
 #include <termcap.h>
@@ -46,6 +47,126 @@ void writeterm(const char *capability)
 
 namespace {
 
+// What the addresses are made from: `cm` (by content, as initform may load
+// another entry into the same area) and the strings tgoto may append to a
+// termcap-style address (BC and UP, which tgetent sets).
+char kept_cm[64];
+const char *kept_bc, *kept_up;
+
+// ---------------------------------------------------------------- compiled
+
+// The usual terminfo address, e.g. "\E[%i%p1%d;%p2%dH": text, "%%", "%i"
+// before any parameter, and the row (%p1) or column (%p2) in decimal (%d).
+// tgoto hands such a string to tparm, which gives exactly this; anything
+// else in it (and every termcap-style address) is left to tgoto.
+struct piece_t {
+    uint8_t off, len;      // text: bytes of kept_cm
+    uint8_t what;          // TEXT, ROW or COL
+};
+enum { TEXT, ROW, COL };
+struct compiled_t {
+    bool ok;
+    bool delay;            // "$<" in it: sent through tputs
+    int inc;               // %i: both numbers count from 1
+    int n;
+    piece_t piece[16];
+};
+compiled_t compiled;
+
+bool add(compiled_t &c, size_t off, size_t len, int what)
+{
+    if (c.n == 16)
+        return false;
+    c.piece[c.n++] = {static_cast<uint8_t>(off), static_cast<uint8_t>(len), static_cast<uint8_t>(what)};
+    return true;
+}
+
+compiled_t compile(const char *cm)
+{
+    compiled_t c{};
+    bool param = false;
+    size_t i = 0, text = 0;
+    for (; cm[i]; i++) {
+        if (cm[i] != '%')
+            continue;
+        if (i > text && !add(c, text, i - text, TEXT))
+            return {};
+        if (cm[i + 1] == '%') {
+            text = ++i;            // the second '%' starts the next text
+            continue;
+        }
+        if (cm[i + 1] == 'i' && !param && !c.inc) {
+            c.inc = 1;
+            text = ++i + 1;
+            continue;
+        }
+        if (cm[i + 1] == 'p' && (cm[i + 2] == '1' || cm[i + 2] == '2') && cm[i + 3] == '%' &&
+            cm[i + 4] == 'd') {
+            if (!add(c, 0, 0, cm[i + 2] == '1' ? ROW : COL))
+                return {};
+            param = true;
+            i += 4;
+            text = i + 1;
+            continue;
+        }
+        return {};
+    }
+    if (i > text && !add(c, text, i - text, TEXT))
+        return {};
+    c.ok = param;
+    c.delay = has_delay(cm);
+    return c;
+}
+
+char *put_number(char *out, int v)
+{
+    char digits[12];
+    int n = 0;
+    unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    do
+        digits[n++] = static_cast<char>('0' + u % 10);
+    while (u /= 10);
+    if (v < 0)
+        *out++ = '-';
+    while (n)
+        *out++ = digits[--n];
+    return out;
+}
+
+// The address of 0-based (col, row) into out (at least 16 bytes per piece).
+size_t expand(const compiled_t &c, int col, int row, char *out)
+{
+    char *o = out;
+    for (int k = 0; k < c.n; k++) {
+        const piece_t &p = c.piece[k];
+        if (p.what == TEXT) {
+            memcpy(o, kept_cm + p.off, p.len);
+            o += p.len;
+        } else {
+            o = put_number(o, (p.what == ROW ? row : col) + c.inc);
+        }
+    }
+    *o = '\0';
+    return static_cast<size_t>(o - out);
+}
+
+// tgoto's own answer at a few positions settles that the reading above is
+// right for this string; if it is not, tgoto does every address.
+bool agrees(const compiled_t &c)
+{
+    const int probes[][2] = {{0, 0}, {79, 23}};
+    for (const auto &p : probes) {
+        char mine[16 * 16 + 1];
+        expand(c, p[0], p[1], mine);
+        const char *theirs = tgoto(kept_cm, p[0], p[1]);
+        if (!theirs || strcmp(mine, theirs) != 0)
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- kept
+
 // One kept address. key 0 is a free slot; an address too long for text is
 // not kept (tgoto gives it each time).
 struct goto_t {
@@ -62,12 +183,6 @@ constexpr unsigned NGOTO = 1u << GOTO_BITS;
 goto_t kept[NGOTO];
 unsigned nkept;
 
-// What the kept addresses were made from: `cm` (by content, as initform
-// may load another entry into the same area) and the strings tgoto may
-// append (BC and UP, which tgetent sets).
-char kept_cm[64];
-const char *kept_bc, *kept_up;
-
 bool same_source()
 {
     return kept_bc == BC && kept_up == UP && strcmp(kept_cm, fm.cm) == 0;
@@ -81,18 +196,23 @@ void forget_all()
     }
     kept_bc = BC;
     kept_up = UP;
-    if (strlen(fm.cm) < sizeof kept_cm)
+    compiled = {};
+    if (strlen(fm.cm) < sizeof kept_cm) {
         strcpy(kept_cm, fm.cm);
-    else
+        compiled = compile(kept_cm);
+        if (compiled.ok && !agrees(compiled))
+            compiled = {};
+    } else {
         kept_cm[0] = '\0';    // too long to compare: nothing is kept
+    }
 }
 
-void send(const goto_t &g)
+void send(const char *text, size_t len, bool delay)
 {
-    if (g.delay)
-        tputs(g.text, 1, writechar);
+    if (delay)
+        tputs(text, 1, writechar);
     else
-        fwrite(g.text, 1, g.len, stdout);
+        fwrite(text, 1, len, stdout);
 }
 
 }  // namespace
@@ -109,11 +229,16 @@ void move_to(int row, int col)
     }
     if (!same_source())
         forget_all();
+    if (compiled.ok) {
+        char out[16 * 16 + 1];
+        send(out, expand(compiled, col - 1, row - 1, out), compiled.delay);
+        return;
+    }
     const uint32_t key = (r + 1) << 16 | (c + 1);
     unsigned i = (key * 2654435761u) >> (32 - GOTO_BITS);   // Fibonacci hashing
     for (unsigned n = 0; n < NGOTO && kept[i].key; n++, i = (i + 1) % NGOTO)
         if (kept[i].key == key) {
-            send(kept[i]);
+            send(kept[i].text, kept[i].len, kept[i].delay);
             return;
         }
     const char *s = tgoto(fm.cm, col - 1, row - 1);

@@ -102,9 +102,12 @@ TEST(Writeterm, SendsWhatTputsSends)
 
 // Each address, the first time and every time after, is tgoto's for that
 // position (0-based, column first), whatever the style of `cm`: terminfo
-// parameters, termcap escapes, one with a delay, one whose "%." bytes make
-// tgoto step past a control character. Enough positions are visited to
-// fill the kept table, so the ones past it are sent as well.
+// parameters in either order, with "%%", with a delay, with what only
+// tparm reads (a second %i, a %i after a parameter, widths, arithmetic);
+// termcap escapes, among them "%." bytes that make tgoto step past a
+// control character. Row and column 0 (one before the screen's first) are
+// among the positions, and enough are visited to fill the kept table, so
+// the ones past it are sent as well.
 TEST(MoveTo, EveryAddressIsTgotosOwnFirstAndAgain)
 {
     const char *cms[] = {
@@ -114,13 +117,19 @@ TEST(MoveTo, EveryAddressIsTgotosOwnFirstAndAgain)
         "\033[%i%p1%d;%p2%dH$<5>",
         "\033Y%.%.",
         "<%d;%d>",
+        "\033[%p2%d;%p1%dR",
+        "%%%p1%d%%%p2%d%%",
+        "\033[%i%i%p1%d;%p2%dH",
+        "\033[%p1%d;%i%p2%dH",
+        "\033[%i%p1%02d;%p2%03dH",
+        "\033[%i%p1%d;%p2%{1}%+%dH",
     };
     for (const char *cm : cms) {
         SCOPED_TRACE(cm);
         load_cm(cm);
         for (int pass = 0; pass < 3; pass++)
-            for (int row = 1; row <= 24; row++)
-                for (int col = 1; col <= 80; col += (row % 3) + 1) {
+            for (int row = 0; row <= 24; row++)
+                for (int col = 0; col <= 80; col += (row % 3) + 1) {
                     const std::string want = through_tputs(tgoto(fm.cm, col - 1, row - 1));
                     ASSERT_EQ(sent_by_move_to(row, col), want)
                         << "pass " << pass << ", row " << row << ", column " << col;
