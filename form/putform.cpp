@@ -68,13 +68,13 @@ void paint_field(const fld_t *f)
 void show_banner(int noesc)
 {
     const char *text = banner_strings[noesc ? 1 : 3].text;
-    writeterm(tgoto(fm.cm, 0, 23));
+    move_to(24, 1);
     writeterm(fm.ce);
     reset_attr(0);
     // Centred on 80 columns; the unsigned halving drops the remainder.
     unsigned len = static_cast<unsigned>(strlen(text));
     int column = static_cast<int>((80u - len) / 2u) - 1;
-    writeterm(tgoto(fm.cm, column, 23));
+    move_to(24, column + 1);
     fputs(text, stdout);
 }
 
@@ -87,7 +87,7 @@ int putformv(int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
     scanflags_t sflags{};     // nopos and roonly both clear
 
     if (drawmode == 1) {
-        writeterm(tgoto(fm.cm, 0, 2));
+        move_to(3, 1);
         writeterm(fm.cd);
     }
     const size_t first_arg = ap->pos;
