@@ -115,7 +115,9 @@ size_t mb_cell_bytes(const char *s, size_t cap)
 {
     if (cap == 0)
         return 0;
-    if (s[0] == '\0')
+    // A byte below 0x80 (the NUL too) is one cell in every encoding: the
+    // editor asks for every cell on every key, so the locale is not asked.
+    if (static_cast<unsigned char>(s[0]) < 0x80)
         return 1;
     return cell_len(mb_codeset(), s, cap);
 }
