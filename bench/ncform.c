@@ -94,8 +94,11 @@ int main(void)
         endwin();
         return 1;
     }
-    paint_labels();
+    /* post_form clears the form's window (stdscr) before it draws the
+       fields: the labels come after it. */
     post_form(form);
+    paint_labels();
+    pos_form_cursor(form);
     refresh();
 
     for (;;) {

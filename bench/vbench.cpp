@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// vbench - puts vorn beside `dialog --form` on the same entry form and
-// prints what the first paint and each key cost, then how the forms
-// library's cost grows with the size of a form (the form_bench driver).
+// vbench - puts vorn beside ncform (the same entry form on ncurses' form
+// library, built here with the same flags) and `dialog --form`, in one run,
+// and prints what start-up, the first paint and each key cost, as figures
+// and as ratios to ncform; then how the forms library's cost grows with the
+// size of a form (the form_bench driver).
 //
 // Every program runs on the rig's 80x24 pseudo-terminal with TERM=xterm and
 // is fed one fixed script, one key at a time: the next key is typed only
@@ -16,8 +18,12 @@
 //             leaving key, divided by the keys; dumps requested with
 //             callgrind_control while the program is blocked give the
 //             paint and the split between typed characters and moves;
-//   plain     peak resident memory (VmHWM before the leaving key) and the
-//             wall time from start to the first wait for a key.
+//   plain     peak resident memory (VmHWM before the leaving key, the
+//             median of the runs), the shared objects mapped, and the wall
+//             time from start to the first wait for a key.
+//
+// What vorn wrote during the script is kept in the output directory
+// (session-vorn.bytes) and compared with what the last run there wrote.
 //
 // It reports; it never fails on a figure. The exit status is non-zero only
 // when the benchmark itself could not run.
@@ -56,7 +62,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Config {
     std::string out = "bench-out";   // logs and callgrind files
-    int runs = 7;                    // plain runs for the wall time
+    int runs = 11;                   // plain runs for memory and wall time
     bool dialog = true;
     bool growth = true;
     int timeout_ms = 60000;          // one wait under valgrind
@@ -227,7 +233,26 @@ struct RunResult {
     int status = -1;
     std::string screen;          // before the leaving key
     std::string paint;           // every byte of the first paint
+    std::vector<std::string> objects;   // shared objects mapped once painted
+    std::string session;         // every byte before the leaving key
 };
+
+// The shared objects a process has mapped (the loader among them), by name.
+std::vector<std::string> mapped_objects(pid_t pid)
+{
+    std::vector<std::string> names;
+    std::istringstream maps(slurp("/proc/" + std::to_string(pid) + "/maps"));
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t slash = line.rfind('/');
+        if (slash == std::string::npos || line.find(".so", slash) == std::string::npos)
+            continue;
+        const std::string name = line.substr(slash + 1);
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    return names;
+}
 
 // Runs prefix + program on the pty and feeds the script one key at a time.
 // `phase` is called once the form is painted (0) and after each key that
@@ -288,6 +313,7 @@ RunResult run_script(const Program &prog, const std::vector<std::string> &prefix
     }
 
     r.paint = pty.raw();
+    r.objects = mapped_objects(target);
     const std::string tty = "/proc/" + std::to_string(target) + "/fd/0";
     const int ttyfd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     int nphase = 0;
@@ -298,6 +324,7 @@ RunResult run_script(const Program &prog, const std::vector<std::string> &prefix
         if (k.kind == LEAVE) {
             r.hwm_kb = probe(target).hwm_kb;
             r.screen = pty.screen();
+            r.session = pty.raw();
             pty.type(k.bytes);
             r.status = pty.wait_exit(cfg.timeout_ms);
             break;
@@ -553,6 +580,10 @@ struct Figures {
     double instr_per_key = -1, instr_per_char = -1, instr_per_move = -1;
     long long instr_paint = -1;
     long long instr_paint_main = -1;    // of which from main() on
+    long long instr_no_keys = -1;       // start to exit, only the leaving key
+    std::vector<std::string> objects;
+    std::string session;                // what the script's run wrote
+    std::string session_was;            // the same, saved by the last run
     long long repeat_diff = -1;         // paint dump of the two callgrind runs
     long hwm_kb = -1;
     double ready_ms = -1;
@@ -624,6 +655,7 @@ Figures measure(const Program &prog)
         const Instr b = count_instructions(prog, none, prog.name + "-leave", true);
         if (a.total >= 0 && b.total >= 0 && a.run.ok && b.run.ok) {
             f.instr_per_key = double(a.total - b.total) / nkeys;
+            f.instr_no_keys = b.total;
             // Dumps: paint, after the first move, after the characters,
             // after the other moves, then the leaving key and the exit.
             if (a.phases.size() == 5) {
@@ -644,18 +676,28 @@ Figures measure(const Program &prog)
     fprintf(stderr, "  %s: memory and wall time\n", prog.name.c_str());
     const RunResult plain = run_script(prog, {}, full);
     std::ofstream(cfg.out + "/screen-" + prog.name + ".txt") << plain.screen;
+    std::vector<double> ms, hwm;
     if (plain.ok) {
-        f.hwm_kb = plain.hwm_kb;
+        hwm.push_back(double(plain.hwm_kb));
         f.script_seen = plain.screen.find(TYPED) != std::string::npos;
+        f.objects = plain.objects;
+        f.session = plain.session;
     } else if (f.error.empty()) {
         f.error = "plain run: " + plain.error;
     }
-    std::vector<double> ms;
+    // Memory after the whole script, in as many runs as there are timed
+    // ones; the timed runs leave at once.
+    for (int i = 1; i < cfg.runs; i++) {
+        const RunResult q = run_script(prog, {}, full);
+        if (q.ok)
+            hwm.push_back(double(q.hwm_kb));
+    }
     for (int i = 0; i < cfg.runs; i++) {
         const RunResult q = run_script(prog, {}, none);
         if (q.ok)
             ms.push_back(q.ready_ms);
     }
+    f.hwm_kb = hwm.empty() ? -1 : static_cast<long>(median(hwm));
     f.ready_ms = median(ms);
     return f;
 }
@@ -766,77 +808,110 @@ std::string ratio(double a, double b)
     if (a < 0 || b <= 0)
         return "";
     char buf[32];
-    snprintf(buf, sizeof buf, "%.2f", a / b);
+    snprintf(buf, sizeof buf, "%.3f", a / b);
     return buf;
 }
 
-void row(const char *figure, const std::string &v, const std::string &d, const std::string &r,
-         const char *target = "", const char *met = "")
+void row(const char *figure, const std::string &v, const std::string &n, const std::string &d,
+         const std::string &r, const char *target = "", const char *met = "")
 {
-    printf("  %-38s %14s %14s %8s  %-22s %s\n", figure, v.c_str(), d.c_str(), r.c_str(), target, met);
+    printf("  %-38s %12s %12s %12s %7s  %-16s %s\n", figure, v.c_str(), n.c_str(), d.c_str(),
+           r.c_str(), target, met);
 }
 
 const char *met(bool known, bool ok) { return !known ? "unknown" : ok ? "met" : "NOT MET"; }
 
-void print_report(const Figures &v, const Figures *d, const std::vector<Growth> &growth)
+// A ratio of vorn's figure to ncform's, with its target: at most `most`.
+void ratio_row(const char *figure, double v, double n, double d, double most, const char *target,
+               int prec = 0)
+{
+    row(figure, num(v, prec), num(n, prec), num(d, prec), ratio(v, n), target,
+        met(v >= 0 && n > 0, v <= most * n));
+}
+
+void print_report(const Figures &v, const Figures &N, const Figures *d,
+                  const std::vector<Growth> &growth)
 {
     const Figures none;
     const Figures &D = d ? *d : none;
-    printf("\nvorn beside dialog --form: the entry form (11 fields), TERM=xterm, 80x24 pty\n");
+    printf("\nvorn beside ncform (ncurses' form library) and dialog --form: the entry form\n");
+    printf("(11 fields), TERM=xterm, 80x24 pty; ratios are vorn's figure over ncform's\n");
     printf("script: move to File Name, type 40 characters, 10 more moves, leave\n");
-    printf("        (vorn: TAB moves, ^E leaves; dialog: ^N moves, ESC leaves)\n");
-    if (!v.error.empty())
-        printf("vorn: %s\n", v.error.c_str());
-    if (d && !D.error.empty())
-        printf("dialog: %s\n", D.error.c_str());
-    printf("\n  %-38s %14s %14s %8s  %-22s %s\n", "figure", "vorn", "dialog", "ratio", "target", "");
+    printf("        (vorn, ncform: TAB moves, ^E leaves; dialog: ^N moves, ESC leaves)\n");
+    if (const char *flags = getenv("VBENCH_FLAGS"))
+        printf("built with: %s\n", flags);
+    for (const Figures *f : {&v, &N, &D})
+        if (!f->error.empty())
+            printf("%s: %s\n", f->name.c_str(), f->error.c_str());
+    printf("\n  %-38s %12s %12s %12s %7s  %-16s %s\n", "figure", "vorn", "ncform", "dialog", "ratio",
+           "target", "");
     auto wr = [](const Figures &f) {
         return f.writes_max < 0 ? std::string("n/a")
                                 : std::to_string(f.writes_max) + " (" + num(f.writes_mean, 2) + ")";
     };
-    row("read calls per input byte", num(v.reads_per_byte, 2), num(D.reads_per_byte, 2),
-        ratio(v.reads_per_byte, D.reads_per_byte), "exactly 1",
+    row("read calls per input byte", num(v.reads_per_byte, 2), num(N.reads_per_byte, 2),
+        num(D.reads_per_byte, 2), ratio(v.reads_per_byte, N.reads_per_byte), "exactly 1",
         met(v.reads_per_byte >= 0, v.reads_per_byte == 1.0));
-    row("write calls per key, most (mean)", wr(v), wr(D), ratio(v.writes_mean, D.writes_mean),
+    row("write calls per key, most (mean)", wr(v), wr(N), wr(D), ratio(v.writes_mean, N.writes_mean),
         "at most 1", met(v.writes_max >= 0, v.writes_max >= 0 && v.writes_max <= 1));
-    row("  per typed character (mean)", num(v.writes_per_char, 2), num(D.writes_per_char, 2),
-        ratio(v.writes_per_char, D.writes_per_char));
-    row("  per field move (mean)", num(v.writes_per_move, 2), num(D.writes_per_move, 2),
-        ratio(v.writes_per_move, D.writes_per_move));
-    row("bytes written per typed character", num(v.bytes_per_char, 1), num(D.bytes_per_char, 1),
-        ratio(v.bytes_per_char, D.bytes_per_char), "<= half of dialog's",
-        met(v.bytes_per_char >= 0 && D.bytes_per_char > 0,
-            v.bytes_per_char <= D.bytes_per_char / 2));
-    row("bytes written per field move", num(v.bytes_per_move, 1), num(D.bytes_per_move, 1),
-        ratio(v.bytes_per_move, D.bytes_per_move));
-    row("first paint: bytes", num(double(v.paint_bytes)), num(double(D.paint_bytes)),
-        ratio(double(v.paint_bytes), double(D.paint_bytes)));
-    row("first paint: write calls", num(double(v.paint_writes)), num(double(D.paint_writes)),
-        ratio(double(v.paint_writes), double(D.paint_writes)), "1",
+    row("  per typed character (mean)", num(v.writes_per_char, 2), num(N.writes_per_char, 2),
+        num(D.writes_per_char, 2), ratio(v.writes_per_char, N.writes_per_char));
+    row("  per field move (mean)", num(v.writes_per_move, 2), num(N.writes_per_move, 2),
+        num(D.writes_per_move, 2), ratio(v.writes_per_move, N.writes_per_move));
+    row("bytes written per typed character", num(v.bytes_per_char, 1), num(N.bytes_per_char, 1),
+        num(D.bytes_per_char, 1), ratio(v.bytes_per_char, N.bytes_per_char));
+    row("bytes written per field move", num(v.bytes_per_move, 1), num(N.bytes_per_move, 1),
+        num(D.bytes_per_move, 1), ratio(v.bytes_per_move, N.bytes_per_move));
+    row("first paint: bytes", num(double(v.paint_bytes)), num(double(N.paint_bytes)),
+        num(double(D.paint_bytes)), ratio(double(v.paint_bytes), double(N.paint_bytes)));
+    row("first paint: write calls", num(double(v.paint_writes)), num(double(N.paint_writes)),
+        num(double(D.paint_writes)), ratio(double(v.paint_writes), double(N.paint_writes)), "1",
         met(v.paint_writes >= 0, v.paint_writes == 1));
-    row("instructions per key", num(v.instr_per_key), num(D.instr_per_key),
-        ratio(v.instr_per_key, D.instr_per_key), "<= a fifth of dialog's",
-        met(v.instr_per_key >= 0 && D.instr_per_key > 0, v.instr_per_key <= D.instr_per_key / 5));
-    row("  per typed character", num(v.instr_per_char), num(D.instr_per_char),
-        ratio(v.instr_per_char, D.instr_per_char));
-    row("  per field move", num(v.instr_per_move), num(D.instr_per_move),
-        ratio(v.instr_per_move, D.instr_per_move));
-    row("instructions to first paint", num(double(v.instr_paint)), num(double(D.instr_paint)),
-        ratio(double(v.instr_paint), double(D.instr_paint)));
+    // The bytes themselves are the byte-exact tests' business; here the run
+    // is compared with the last one in the same directory, so a change to
+    // the output path shows beside its figures.
+    const char *same = v.session.empty() ? "unknown"
+                       : v.session_was.empty() ? "first run"
+                       : v.session == v.session_was ? "met" : "NOT MET";
+    row("vorn's output, bytes (whole script)", num(double(v.session.size())), "", "", "",
+        "as the last run", same);
+    ratio_row("instructions per key", v.instr_per_key, N.instr_per_key, D.instr_per_key, 0.1,
+              "<= 0.1 x ncform");
+    row("  per typed character", num(v.instr_per_char), num(N.instr_per_char), num(D.instr_per_char),
+        ratio(v.instr_per_char, N.instr_per_char));
+    row("  per field move", num(v.instr_per_move), num(N.instr_per_move), num(D.instr_per_move),
+        ratio(v.instr_per_move, N.instr_per_move));
+    ratio_row("instructions to first paint", double(v.instr_paint), double(N.instr_paint),
+              double(D.instr_paint), 0.4, "<= 0.4 x ncform");
     row("  of which from main() on", num(double(v.instr_paint_main)),
-        num(double(D.instr_paint_main)), ratio(double(v.instr_paint_main), double(D.instr_paint_main)));
-    row("peak resident memory, KiB", num(double(v.hwm_kb)), num(double(D.hwm_kb)),
-        ratio(double(v.hwm_kb), double(D.hwm_kb)));
+        num(double(N.instr_paint_main)), num(double(D.instr_paint_main)),
+        ratio(double(v.instr_paint_main), double(N.instr_paint_main)));
+    row("instructions, start to exit, no keys", num(double(v.instr_no_keys)),
+        num(double(N.instr_no_keys)), num(double(D.instr_no_keys)),
+        ratio(double(v.instr_no_keys), double(N.instr_no_keys)));
+    char rss[64];
+    snprintf(rss, sizeof rss, "peak resident KiB (median of %d)", cfg.runs);
+    ratio_row(rss, double(v.hwm_kb), double(N.hwm_kb), double(D.hwm_kb), 1.0, "<= 1.0 x ncform");
+    row("shared objects mapped", num(double(v.objects.size())), num(double(N.objects.size())),
+        num(double(D.objects.size())), ratio(double(v.objects.size()), double(N.objects.size())));
     char wall[64];
     snprintf(wall, sizeof wall, "start to first paint, ms (median of %d)", cfg.runs);
-    row(wall, num(v.ready_ms, 1), num(D.ready_ms, 1), ratio(v.ready_ms, D.ready_ms), "(shown only)");
+    row(wall, num(v.ready_ms, 1), num(N.ready_ms, 1), num(D.ready_ms, 1), ratio(v.ready_ms, N.ready_ms),
+        "(shown only)");
+    auto list = [](const Figures &f) {
+        std::string s;
+        for (const std::string &o : f.objects)
+            s += (s.empty() ? "" : " ") + o;
+        return s.empty() ? std::string("n/a") : s;
+    };
+    printf("\n  shared objects: vorn %s\n                  ncform %s\n", list(v).c_str(), list(N).c_str());
     auto sizes = [](const Figures &f) {
         std::string s;
         for (long n : f.paint_sizes)
             s += (s.empty() ? "" : " + ") + std::to_string(n);
         return s.empty() ? std::string("n/a") : s;
     };
-    printf("\n  first paint, bytes of each write: vorn %s\n", sizes(v).c_str());
+    printf("  first paint, bytes of each write: vorn %s\n", sizes(v).c_str());
     // Where a paint is split, say whether the stream broke it at a newline
     // (line buffering) or elsewhere (a full buffer).
     long at = 0;
@@ -848,15 +923,19 @@ void print_report(const Figures &v, const Figures *d, const std::vector<Growth> 
                    p[static_cast<size_t>(at) - 1] == '\n' ? "with a newline byte (a line-buffered stream)"
                                                           : "inside the text (the stream's buffer was full)");
     }
-    printf("  leaving key (the exit path, not counted as a key): vorn %ld writes, %ld bytes",
-           v.leave.writes, v.leave.bytes);
+    printf("  leaving key (the exit path, not counted as a key): vorn %ld writes, %ld bytes; "
+           "ncform %ld writes, %ld bytes",
+           v.leave.writes, v.leave.bytes, N.leave.writes, N.leave.bytes);
     if (d)
         printf("; dialog %ld writes, %ld bytes", D.leave.writes, D.leave.bytes);
     printf("\n");
-    printf("  typed text on the screen before leaving: vorn %s, dialog %s\n",
-           v.script_seen ? "yes" : "no", d ? (D.script_seen ? "yes" : "no") : "not run");
-    printf("  callgrind repeatability (paint of two runs differs by): vorn %s, dialog %s instructions\n",
-           num(double(v.repeat_diff)).c_str(), num(double(D.repeat_diff)).c_str());
+    printf("  typed text on the screen before leaving: vorn %s, ncform %s, dialog %s\n",
+           v.script_seen ? "yes" : "no", N.script_seen ? "yes" : "no",
+           d ? (D.script_seen ? "yes" : "no") : "not run");
+    printf("  callgrind repeatability (paint of two runs differs by): vorn %s, ncform %s, dialog %s "
+           "instructions\n",
+           num(double(v.repeat_diff)).c_str(), num(double(N.repeat_diff)).c_str(),
+           num(double(D.repeat_diff)).c_str());
 
     if (growth.empty())
         return;
@@ -879,6 +958,18 @@ void print_report(const Figures &v, const Figures *d, const std::vector<Growth> 
     printf("  paint per KB, 100 KB / 1 KB:     %-8s target: linear (0.8 to 1.25)  %s\n",
            ratio(kb100, kb1).c_str(),
            met(kb1 > 0 && kb100 > 0, kb100 >= 0.8 * kb1 && kb100 <= 1.25 * kb1));
+}
+
+// The yardstick: the same form, keys and leaving key as vorn.
+Program ncform_program()
+{
+    Program p;
+    p.name = "ncform";
+    p.argv = {rig::bin_dir() + "/ncform"};
+    p.move = "\t";
+    p.leave = "\x05";
+    p.ready = "CR-Accept";
+    return p;
 }
 
 Program vorn_program()
@@ -961,7 +1052,12 @@ int main(int argc, char **argv)
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
     fprintf(stderr, "vbench: measuring (files in %s)\n", cfg.out.c_str());
-    const Figures v = measure(vorn_program());
+    Figures v = measure(vorn_program());
+    const std::string saved = cfg.out + "/session-vorn.bytes";
+    v.session_was = slurp(saved);
+    if (!v.session.empty())
+        std::ofstream(saved, std::ios::binary) << v.session;
+    const Figures n = measure(ncform_program());
     std::optional<Figures> d;
     const std::string dialog = which("dialog");
     if (cfg.dialog && !dialog.empty())
@@ -969,6 +1065,6 @@ int main(int argc, char **argv)
     std::vector<Growth> growth;
     if (cfg.growth)
         growth = measure_growth();
-    print_report(v, d ? &*d : nullptr, growth);
+    print_report(v, n, d ? &*d : nullptr, growth);
     return 0;
 }
