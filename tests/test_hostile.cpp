@@ -698,6 +698,13 @@ TEST_P(HostileSignals, EndCleanlyAtRandomMoments)
         kill(-pty.pid(), SIGKILL);
 
         ASSERT_NE(status, -1) << "no end within 20 s (deadlock?)\n" << screen;
+        // At the form an interrupt ends the run with 0, nothing sent; once
+        // sendfax runs it ends the submission, which then was not made.
+        if (phase == PAINTING || phase == TYPING) {
+            EXPECT_EQ(status, 0) << screen;
+        } else if (phase == SENDING) {
+            EXPECT_EQ(status, 255) << screen;
+        }
         EXPECT_TRUE(status == 0 || status == 255) << "status " << status << "\n" << screen;
         if (status == 255) {
             EXPECT_NE(screen.find("fax not sent."), std::string::npos) << screen;
