@@ -15,7 +15,8 @@ RUN_PKGS   = $(BUILD_PKGS)
 TEST_PKGS  = $(BUILD_PKGS) pkg-config libgtest-dev libvterm-dev strace valgrind \
              hylafax-client hylafax-server ghostscript locales
 # deps.sh notes there what the system's fax services were before it
-# installed hylafax-server (a test checks that the install changed nothing).
+# installed hylafax-server, for `make test` or `make run` (a test checks that
+# the install changed nothing).
 DEPS_RECORD = --record $(BUILD)/deps.record --record $(ASAN_BUILD)/deps.record
 # Steps that mk/*.mk add to the end of `make test`.
 TEST_AFTER =
@@ -44,7 +45,7 @@ build: deps-build
 run: deps-run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	$(call CMAKE_BUILD,$(BUILD),--target vorn)
-	@sh tools/run.sh $(BUILD)
+	@sh tools/run.sh $(BUILD) $(DEPS_RECORD)
 
 # What `make test` runs, in this order:
 #   deps-test    the Debian packages of TEST_PKGS: the list above, plus what

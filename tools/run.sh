@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # What `make run` runs once vorn is built: vorn in this terminal.
 #
-#   run.sh BUILD_DIR
+#   run.sh BUILD_DIR [--record FILE]...
 #
 # With a sendfax of the user's own on PATH (one that is not Debian's
 # hylafax-client), or FAXSERVER set, vorn just runs and the fax goes where
@@ -16,7 +16,11 @@
 # starts from an empty queue. Without root (or without the packages) no
 # private queue can be started: vorn then runs with the sendfax on PATH, if
 # there is one, and says so.
-build=${1:?usage: run.sh BUILD_DIR}
+build=${1:?usage: run.sh BUILD_DIR [--record FILE]...}
+shift
+# Passed on to deps.sh, which notes there what the system's fax services
+# were before it installed hylafax-server.
+records="$*"
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$build" && pwd) || exit 1
 vorn=$build/vorn
@@ -53,7 +57,8 @@ no_queue() { # reason
 if [ "$(id -u)" != 0 ]; then
     no_queue "that needs root (faxq insists on it)"
 fi
-sh "$here/deps.sh" hylafax-client hylafax-server || no_queue "hylafax-client and hylafax-server could not be installed"
+# shellcheck disable=SC2086
+sh "$here/deps.sh" $records hylafax-client hylafax-server || no_queue "hylafax-client and hylafax-server could not be installed"
 server=$(sh "$here/faxqueue.sh" start "$qdir") || no_queue "see the message above"
 # The sendfax just installed, when there was none before.
 sendfax=$(command -v sendfax 2>/dev/null)
