@@ -756,6 +756,11 @@ TEST(EntryProgram, TerminalRestoredBeforeEveryMessage)
         {"no temporary file", "5551234\tdoc.txt\r", {{"TMPDIR", "/nonexistent/vorn"}}, 255,
          "<CL><ME><SE><CS>can't create a temporary file: No such file or directory\r\n"
          "fax not sent.\r\n<ME><SE><CS>"},
+        {"document refused", "5551234\t.\r", {}, 255,
+         "<CL><ME><SE><CS>. is a directory, not a regular file\r\nfax not sent.\r\n<ME><SE><CS>"},
+        {"document unreadable", "5551234\t/proc/self/mem\r", {}, 255,
+         "<CL><ME><SE><CS>can't read /proc/self/mem: Input/output error\r\nfax not sent.\r\n"
+         "<ME><SE><CS>"},
     };
     for (const Way &w : ways) {
         SCOPED_TRACE(w.what);
