@@ -567,7 +567,9 @@ TEST(EntryProgram, WaitingSendfaxLetGoIsASubmission)
 // program and its library hold off meanwhile, and with the terminal theirs
 // (their process group in the foreground). Wrappers ahead of tr and
 // sendfax on PATH note that, then run the real tr and the recording
-// sendfax.
+// sendfax. grep reads its own status, which it has from the wrapper's
+// shell: the shell's own, read while it forks, shows every signal blocked
+// for that moment.
 TEST(EntryProgram, CommandsStartWithTheSignalsAtTheirUsualActions)
 {
     Plain t;
@@ -575,7 +577,7 @@ TEST(EntryProgram, CommandsStartWithTheSignalsAtTheirUsualActions)
     fs::create_directory(bin);
     const std::string note =
         "#!/bin/sh\n"
-        "grep -E '^Sig(Blk|Ign):' /proc/$$/status > \"$0.sigs\"\n"
+        "grep -E '^Sig(Blk|Ign):' /proc/self/status > \"$0.sigs\"\n"
         "ps -o pgid= -o tpgid= -p $$ | awk '{print ($1 == $2) ? \"foreground\" : \"background\"}' "
         "> \"$0.tty\"\n";
     write_file(bin + "/tr", note + "exec /usr/bin/tr \"$@\"\n");
