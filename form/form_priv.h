@@ -55,6 +55,9 @@ enum {
 };
 
 int getKchar_cnt();
+// The next key without flushing standard output first: for the bytes of a
+// character after its first (the field editor), so that it costs one write.
+int getKchar_more();
 // True when the key getKchar returned last came from a pasted text (its
 // line ends arrive as K_DOWN).
 bool getKchar_pasted();

@@ -432,7 +432,7 @@ void clear_field(fld_t *f, int *col)
 // none. In UTF-8 the rest of a sequence is read here, as keys: a key that
 // cannot continue it ends it unfinished (refused) and is then taken as
 // itself, so no key is lost to a broken sequence and none waits for time.
-size_t take_char(const fld_t *f, int key, char *ch)
+size_t take_char(int key, char *ch)
 {
     ch[0] = static_cast<char>(key);
     if (key < 0x80 || mb_codeset() != MB_UTF8)
@@ -441,9 +441,7 @@ size_t take_char(const fld_t *f, int key, char *ch)
     if (len < 2)
         return 0;
     for (int i = 1; i < len; i++) {
-        reset_attr(0);
-        int k = getKchar();
-        reset_attr(f->attr);
+        int k = getKchar_more();
         if (k > 0xFF || !mb_is_cont(k)) {
             ungetKchar(k);
             return 0;
@@ -476,7 +474,7 @@ void bad_char(fld_t *f, int *row, int *col)
 void type_key(fld_t *f, int key, int *row, int *col)
 {
     char ch[MB_CELL_MAX];
-    const size_t n = take_char(f, key, ch);
+    const size_t n = take_char(key, ch);
     if (n == 0) {
         bad_char(f, row, col);
         return;

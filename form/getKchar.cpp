@@ -276,10 +276,14 @@ bool getKchar_pasted()
     return pasted;
 }
 
-int getKchar()
+// getKchar, and with `flush` false the rest of a key whose first byte it
+// gave: nothing new is on its way to the screen then, and a character of
+// several bytes still costs one write.
+static int next_key(bool flush)
 {
     for (;;) {
-        fflush(stdout);
+        if (flush)
+            fflush(stdout);
         int c = nextchar(true);
         int k;
         if (c == EVENT) {
@@ -300,4 +304,14 @@ int getKchar()
             continue;
         return k;
     }
+}
+
+int getKchar()
+{
+    return next_key(true);
+}
+
+int getKchar_more()
+{
+    return next_key(false);
 }

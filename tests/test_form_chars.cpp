@@ -9,6 +9,7 @@
 // characters.
 #include "test_form.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,6 +123,48 @@ TEST(FormChars, Utf8FillAfterCharacters)
     p.type("\r");
     ASSERT_EQ(p.wait_exit(), 0);
     EXPECT_EQ(out_of(p), rec(0, {str("ä       ")}));
+}
+
+// strace shows the driver's reads of the keyboard and its writes to the
+// screen: from the first byte of one character to the first byte of the
+// next there is at most one write, so a character of several bytes costs
+// one write like any key, in a field with attributes too.
+TEST(FormChars, OneWritePerCharacter)
+{
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed";
+    // LeakSanitizer cannot work under a tracer; the other tests check leaks.
+    rig::Options o = drv({}, "marker", {{"LC_ALL", "C.UTF-8"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    const std::string log = "trace.txt";
+    o.argv = {"/usr/bin/strace", "-f", "-qq", "-xx", "-e", "trace=read,write", "-o", log,
+              rig::bin_dir() + "/formdrv", "@3;1;^R%8s~R", "c40:"};
+    rig::Pty p(o);
+    ASSERT_TRUE(ready(p));
+    for (const char *k : {"ä", "€", "x", "\xf0\x90\x80\x80", "ö", "\b", "ü"})
+        ASSERT_TRUE(keys(p, k));
+    p.type("\r");
+    ASSERT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(out_of(p), rec(0, {str("ä€x\xf0\x90\x80\x80ü   ")}));
+
+    std::ifstream f(p.cwd() + "/" + log);
+    ASSERT_TRUE(f.good()) << "no trace";
+    std::string line;
+    int keys_read = 0, writes = 0, worst = 0;
+    while (std::getline(f, line)) {
+        size_t at = line.find("read(0, \"\\x");
+        if (at != std::string::npos && line.find("= 1") != std::string::npos) {
+            int b = std::stoi(line.substr(at + 11, 2), nullptr, 16);
+            if (b >= 0x80 && b <= 0xbf)
+                continue;       // the rest of a character
+            if (keys_read++ > 0)
+                worst = std::max(worst, writes);
+            writes = 0;
+        } else if (line.find("write(1,") != std::string::npos) {
+            writes++;
+        }
+    }
+    EXPECT_EQ(keys_read, 8);
+    EXPECT_LE(worst, 1);
 }
 
 TEST(FormChars, Utf8RefusesWhatFillsNoSingleCell)
