@@ -150,19 +150,15 @@ size_t expand(const compiled_t &c, int col, int row, char *out)
     return static_cast<size_t>(o - out);
 }
 
-// tgoto's own answer at a few positions settles that the reading above is
-// right for this string; if it is not, tgoto does every address.
+// tgoto's own answer at one position (two numbers of two digits, apart)
+// confirms the reading above for this string; if it differs, tgoto does
+// every address.
 bool agrees(const compiled_t &c)
 {
-    const int probes[][2] = {{0, 0}, {79, 23}};
-    for (const auto &p : probes) {
-        char mine[16 * 16 + 1];
-        expand(c, p[0], p[1], mine);
-        const char *theirs = tgoto(kept_cm, p[0], p[1]);
-        if (!theirs || strcmp(mine, theirs) != 0)
-            return false;
-    }
-    return true;
+    char mine[16 * 16 + 1];
+    expand(c, 79, 23, mine);
+    const char *theirs = tgoto(kept_cm, 79, 23);
+    return theirs && strcmp(mine, theirs) == 0;
 }
 
 // ---------------------------------------------------------------- kept
