@@ -97,6 +97,12 @@ int ascii_upper(int c)
 // too many for it.
 bool value_fits(const fld_t *f, int cell, const char *ch, size_t n, bool cut)
 {
+    // Where every cell at its widest still fits the variable, nothing can
+    // outgrow it, and the scan of every cell on every key is spared.
+    const size_t most = mb_codeset() == MB_UTF8 ? 4 : 1;
+    const size_t whole = f->vsize ? f->vsize : static_cast<size_t>(f->width) + 1;
+    if (f->width >= 0 && static_cast<size_t>(f->width) * (n > most ? n : most) < whole)
+        return true;
     const size_t room = buf_room(f);
     size_t at = 0, total = 0, first = 0, end = 0;
     bool any = false;

@@ -102,6 +102,11 @@ static size_t cell_len(int cs, const char *s, size_t n)
 size_t mb_cell_offset(const char *s, size_t cap, int cell)
 {
     const int cs = mb_codeset();
+    // Outside UTF-8 every cell is one byte.
+    if (cs != MB_UTF8) {
+        const size_t at = cell > 0 ? static_cast<size_t>(cell) : 0;
+        return at < cap ? at : cap;
+    }
     size_t at = 0;
     for (int k = 0; k < cell && at < cap; k++) {
         if (s[at] == '\0')
