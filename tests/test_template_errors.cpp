@@ -117,6 +117,9 @@ TEST(TemplateErrors, FieldSpecifier)
         {"a float precision the buffer cannot hold", {"%*2.23f", "f1"},
          "\nfieldef - illegal precision specifier: " + sp(10) + "%*2.23f\n", ABORT},
         {"sign before the type", {"%5+s"}, "\nfieldef - illegal field definition: %5+s\n", ABORT},
+        // "%d" reads the signed precision; its sign then stops the specifier.
+        {"a signed precision", {"%5.-2d", "I1"}, "\nfieldef - illegal field definition: %5.-2d\n",
+         ABORT},
         {"no type before a position", {"%5@1;1;"},
          "\nfieldef - illegal field definition: %5@1;1;\n", ABORT},
         {"no type at all", {"%5"}, "\nfieldef - illegal field definition:  %5\n", ABORT},
