@@ -28,10 +28,18 @@ static int writechar(int c)
 
 static bool has_delay(const char *s)
 {
-    for (const char *d = strchr(s, '$'); d; d = strchr(d + 1, '$'))
-        if (d[1] == '<')
+    for (; *s; s++)
+        if (s[0] == '$' && s[1] == '<')
             return true;
     return false;
+}
+
+// Capabilities are a few bytes and are sent several times per key: a byte
+// loop into the stream's buffer costs less than a library call's set-up.
+static void put_bytes(const char *s, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        putc_unlocked(s[i], stdout);
 }
 
 void writeterm(const char *capability)
@@ -39,10 +47,13 @@ void writeterm(const char *capability)
     // A slot not loaded yet sends nothing, as an empty capability does.
     if (!capability || !*capability)
         return;
-    if (has_delay(capability))
-        tputs(capability, 1, writechar);
-    else
-        fputs(capability, stdout);
+    size_t n = 0;
+    for (; capability[n]; n++)
+        if (capability[n] == '$' && capability[n + 1] == '<') {
+            tputs(capability, 1, writechar);
+            return;
+        }
+    put_bytes(capability, n);
 }
 
 namespace {
@@ -208,7 +219,7 @@ void send(const char *text, size_t len, bool delay)
     if (delay)
         tputs(text, 1, writechar);
     else
-        fwrite(text, 1, len, stdout);
+        put_bytes(text, len);
 }
 
 }  // namespace
