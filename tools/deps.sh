@@ -86,10 +86,11 @@ if [ -n "$fax" ]; then
         echo "deps.sh: the install enabled the system's $u; disabling it again"
         if [ "$u" = hylafax.init ]; then
             update-rc.d hylafax disable >/dev/null 2>&1 || true
-        elif systemd_runs; then
-            systemctl disable --quiet "$u" || true
         else
-            deb-systemd-helper disable "$u" >/dev/null 2>&1 || true
+            # systemctl disables a unit without a running systemd too (it
+            # edits the links); what it leaves goes by hand.
+            systemctl disable --quiet "$u" >/dev/null 2>&1 || true
+            rm -f /etc/systemd/system/*.wants/"$u"
         fi
     done
     if systemd_runs; then
