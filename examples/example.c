@@ -12,6 +12,7 @@
 // what was accepted; after Ctrl-E or Home, "Cancelled.".
 #include <form/form.h>
 
+#include <locale.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -63,6 +64,7 @@ int main(void)
         FORM_CHARS(document), FORM_STR("1.0"), FORM_INT_P(&build),
     };
 
+    setlocale(LC_CTYPE, "");   // the terminal's encoding
     initform(0);
     int r = putforma(1, 0, 1, tmpl, args, FORM_NARGS(args));
     writeterm(fm.cl);

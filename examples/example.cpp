@@ -10,6 +10,7 @@
 // what was accepted; after Ctrl-E or Home, "Cancelled.".
 #include <form/form.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
@@ -53,6 +54,7 @@ int main()
     int build = 7;
     const char *priorities[] = {"Low", "Normal", "High"};
 
+    setlocale(LC_CTYPE, "");   // the terminal's encoding
     initform(0);
     int r = putform(1, 0, 1, tmpl, name, pin, &copies, &pages,
                     &weight, &rate, &colour, &priority, quality,

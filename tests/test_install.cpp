@@ -97,20 +97,21 @@ const std::vector<std::string> ncurses_names = {
 };
 
 
-// Fills in the examples' form (the same in C and C++) on a terminal: it
-// shows, refuses a value out of range, and the program prints what was
-// accepted.
+// Fills in the examples' form (the same in C and C++) on a terminal in a
+// UTF-8 locale: it shows, takes a name that is not ASCII, refuses a value
+// out of range, and the program prints what was accepted.
 void drive_example_form(const std::string &program, const std::string &docs)
 {
     rig::Options o;
     o.argv = {program};
     o.term = "xterm";
+    o.env["LC_ALL"] = "C.UTF-8";
     o.cwd = docs;
     rig::Pty p(o);
     ASSERT_TRUE(p.wait_text("Forms library example")) << p.screen();
     ASSERT_TRUE(p.wait_text("Version 1.0, build   7")) << p.screen();
     ASSERT_TRUE(p.wait_idle());
-    p.type("Bob\t");          // Name, over the preset Ann
+    p.type("Zoë\t");          // Name, over the preset Ann
     p.type("1234\t");         // PIN, hidden
     p.type("25\t");           // Copies: above the maximum of 20
     ASSERT_TRUE(p.wait_row(0, "Value must be at most 20")) << p.screen();
@@ -126,7 +127,7 @@ void drive_example_form(const std::string &program, const std::string &docs)
     EXPECT_TRUE(p.wait_text("Document: ")) << p.screen();
     ASSERT_EQ(p.wait_exit(), 0) << p.screen();
     const char *lines[] = {
-        "Name: Bob", "PIN: 4 characters", "Copies: 12", "Pages: 10", "Weight: 2.50",
+        "Name: Zoë", "PIN: 4 characters", "Copies: 12", "Pages: 10", "Weight: 2.50",
         "Rate: 0.2500", "Colour: 00FF00", "Priority: High", "Quality: STANDARD",
         "Document: report.txt",
     };
