@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -614,6 +615,38 @@ TEST(FormDocs, TheTermValuesTheReadmeNamesStart)
         rig::Pty p(o);
         EXPECT_EQ(p.wait_exit(), 255);
         EXPECT_NE(p.raw().find("tty doesn't have home function"), std::string::npos) << p.raw();
+    }
+}
+
+// The README tells pastes apart from typing only for the TERM values whose
+// entry has the bracketed-paste strings (BE): elsewhere a pasted line break
+// is Return, and it says so. Every value it says works is in one list.
+TEST(FormDocs, TheReadmeNamesTheTermValuesWithBracketedPaste)
+{
+    const std::string readme = slurp(rig::source_dir() + "/README.md");
+    size_t at = readme.find("TERM values that work:");
+    size_t foot = readme.find("(and `foot`", at);
+    size_t paste = readme.find("Pastes are told from typing only where", foot);
+    size_t others = readme.find("with the others", paste);
+    size_t end = readme.find("a pasted line break", others);
+    ASSERT_NE(end, std::string::npos);
+    std::vector<std::string> with = ticked(readme, paste, others), without = ticked(readme, others, end);
+    auto in = [](const std::vector<std::string> &v, const std::string &t) {
+        return std::find(v.begin(), v.end(), t) != v.end();
+    };
+    for (const std::string &t : ticked(readme, at, foot)) {
+        SCOPED_TRACE(t);
+        std::string cmd = "TERMINFO='" + rig::terminfo_dir() + "' infocmp -x -1 " + t + " 2>/dev/null";
+        FILE *f = popen(cmd.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        std::string entry;
+        for (int c; (c = fgetc(f)) != EOF;)
+            entry += char(c);
+        pclose(f);
+        ASSERT_NE(entry.find("khome="), std::string::npos) << "infocmp gave no entry";
+        bool has_be = entry.find("\tBE=") != std::string::npos;
+        EXPECT_EQ(in(with, t), has_be);
+        EXPECT_EQ(in(without, t), !has_be);
     }
 }
 
