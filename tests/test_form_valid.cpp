@@ -157,6 +157,8 @@ TEST(FormValid, FloatBeyondWhatAFloatHoldsIsOutOfRange)
     // A wide field's default maximum exceeds the largest float.
     check({"1e40 in a float field", {"@3;1;%42.0f", "f9"}, "1" + std::string(40, '0'), "f9",
            "Value must be at most 1000000000000000044885712678075916785549312"});
+    check({"the largest float is taken", {"@3;1;%42.0f", "f9"},
+           "340282346638528859811704183484516925440", "f3.40282347e+38", ""});
 }
 
 TEST(FormValid, TextAndLists)

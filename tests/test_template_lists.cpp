@@ -154,6 +154,16 @@ TEST(TemplateLists, DirectoryListFromAVariableWithSuffix)
     EXPECT_NE(r.fields.find("end row=3 col=7 attr=0"), std::string::npos) << r.fields;
 }
 
+// A suffix of 11 characters is the longest the record holds.
+TEST(TemplateLists, DirectoryListSuffixOfElevenCharacters)
+{
+    TempDir d({"x.abcdefghij", "y.ps"});
+    tmpl::Run r = run_env({"%{$D/*.abcdefghij}", "c16:"}, {{"D", d.path()}});
+    ASSERT_EQ(r.status, 0) << r.raw;
+    EXPECT_EQ(tmpl::field(r, 1, "suffix"), ".abcdefghij");
+    EXPECT_EQ(tmpl::choices(r, 1), "0:x");
+}
+
 TEST(TemplateLists, DirectoryListPreset)
 {
     TempDir d({"a.ps", "c.ps", "long.ps"});
