@@ -420,11 +420,29 @@ TEST(FaxQueue, ClosedBuildTreeSpoolsOutsideIt)
 
 // What `make run` runs after the build (tools/run.sh BUILD_DIR), on a build
 // directory of the test's own that holds only a link to vorn, so the
-// private queue it starts lives there.
+// private queue it starts lives there. For a run as another user, who may
+// not reach the build tree (a clone in root's home), the directory is a
+// fresh one under /tmp holding copies of vorn and the scripts instead.
 struct RunDir {
-    std::string dir;
-    explicit RunDir(const std::string &name) : dir(rig::bin_dir() + "/make-run-" + name)
+    std::string dir, tools;
+    explicit RunDir(const std::string &name, bool for_others = false)
+        : dir(rig::bin_dir() + "/make-run-" + name), tools(rig::source_dir() + "/tools")
     {
+        if (for_others) {
+            char tmpl[] = "/tmp/vorn-make-run.XXXXXX";
+            if (mkdtemp(tmpl) == nullptr)
+                throw std::runtime_error("mkdtemp");
+            dir = tmpl;
+            tools = dir + "/tools";
+            fs::create_directory(tools);
+            for (const char *f : {"run.sh", "deps.sh", "faxqueue.sh"})
+                fs::copy_file(rig::source_dir() + "/tools/" + f, tools + "/" + f);
+            fs::copy_file(rig::bin_dir() + "/vorn", dir + "/vorn");
+            for (const std::string &d : {dir, tools})
+                fs::permissions(d, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+            return;
+        }
         remove_queue();
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -444,7 +462,7 @@ struct RunDir {
         EXPECT_EQ(system(cmd.c_str()), 0);
     }
     std::string queue() const { return dir + "/faxqueue-run"; }
-    std::vector<std::string> argv() const { return {"/bin/sh", rig::source_dir() + "/tools/run.sh", dir}; }
+    std::vector<std::string> argv() const { return {"/bin/sh", tools + "/run.sh", dir}; }
 };
 
 // Processes whose command line names `text` (the queue's daemons name
@@ -536,17 +554,13 @@ TEST_P(MakeRunWithout, RunsVornWithTheSendfaxThereIs)
     if (std::string why = missing_tools(); !why.empty())
         GTEST_SKIP() << why;
     const NoQueue &c = GetParam();
-    RunDir run(c.name);
+    if (c.as_nobody && getuid() != 0)
+        GTEST_SKIP() << "needs root to run the case as the user nobody";
+    RunDir run(c.name, c.as_nobody);
     rig::Options o;
     o.argv = run.argv();
     o.term = "xterm";
     if (c.as_nobody) {
-        if (getuid() != 0)
-            GTEST_SKIP() << "needs root to run the case as the user nobody";
-        std::string cmd = "setpriv --reuid=nobody --regid=nogroup --clear-groups test -x '" + run.dir +
-                          "/vorn' 2>/dev/null";
-        if (system(cmd.c_str()) != 0)
-            GTEST_SKIP() << "the user nobody cannot reach " << run.dir << " (a closed directory above it)";
         o.argv.insert(o.argv.begin(), {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
     }
     WorkDir bin;
