@@ -141,11 +141,24 @@ stop_pid() { # name pid
     return 0
 }
 
+# The child processes of $1, from /proc alone (no ps needed).
+children() {
+    if [ -r "/proc/$1/task/$1/children" ]; then
+        cat "/proc/$1/task/$1/children"
+        return 0
+    fi
+    for st in /proc/[0-9]*/stat; do
+        [ "$(sed 's/^.*) //' "$st" 2>/dev/null | cut -d' ' -f2)" = "$1" ] || continue
+        c=${st#/proc/}
+        echo "${c%/stat}"
+    done
+}
+
 stop_hfaxd() {
     hf=$(pid_of hfaxd)
     # hfaxd serves each client in a child process: those go first.
     if ours hfaxd "$hf"; then
-        for k in $(ps -e -o pid= -o ppid= -o comm= | awk -v p="$hf" '$2 == p && $3 == "hfaxd" { print $1 }'); do
+        for k in $(children "$hf"); do
             stop_pid hfaxd "$k"
         done
     fi
