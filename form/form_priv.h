@@ -58,6 +58,10 @@ int getKchar_cnt();
 // The next key without flushing standard output first: for the bytes of a
 // character after its first (the field editor), so that it costs one write.
 int getKchar_more();
+// A form's key loop holds, from its start to its end, what getKchar
+// otherwise asks the system for at every byte (the signal mask of its
+// waits): nothing in the loop changes it.
+void getKchar_hold(bool hold);
 // True when the key getKchar returned last came from a pasted text (its
 // line ends arrive as K_DOWN).
 bool getKchar_pasted();
@@ -252,6 +256,9 @@ int fieldchars(fld_t *f, const char *ch, size_t n, int column);
 // The encoding of the current locale, as the editor takes characters in it.
 enum { MB_ASCII, MB_SINGLE, MB_UTF8 };
 int mb_codeset();
+// While held (a form's key loop, which sets no locale), mb_codeset gives
+// the encoding it found when the hold began.
+void mb_hold(bool hold);
 // UTF-8: the bytes of the sequence a byte begins (1 for ASCII), 0 when it
 // begins none; and whether it is a continuation byte.
 int mb_seqlen(int lead);

@@ -524,6 +524,23 @@ struct editor {
 
 constexpr int GO_ON = -100;     // from a step: the loop goes on
 
+// The key loop changes neither the signal mask nor the locale, so what
+// every key would ask the system for again is asked once, for the loop.
+struct loop_hold {
+    loop_hold()
+    {
+        getKchar_hold(true);
+        mb_hold(true);
+    }
+    ~loop_hold()
+    {
+        getKchar_hold(false);
+        mb_hold(false);
+    }
+    loop_hold(const loop_hold &) = delete;
+    loop_hold &operator=(const loop_hold &) = delete;
+};
+
 int last_cell(const fld_t *f)
 {
     return f->col + f->width - 1;
@@ -693,6 +710,7 @@ int forminput(fldlist_t *list, int noesc, int edit)
     move_first(e.f);
     reset_attr(e.f->attr);
 
+    loop_hold hold;
     for (;;) {
         reset_attr(0);
         int key = getKchar();

@@ -5,7 +5,8 @@
 // cursor keys, home and end also their twins in the other keypad mode (ESC O x
 // for ESC [ x and the other way round): a terminal sends one form or the
 // other depending on a mode the program never sets. They are tried in a
-// fixed order against the same input, reading ahead as far as each needs.
+// fixed order against the same input, reading ahead as far as each needs;
+// a byte that no key string begins with is a key of its own at once.
 // Bytes read ahead that do not complete a key string go back onto a
 // last-in, first-out push-back stack, so later calls deliver them in their
 // order of arrival. There is no timeout: a byte that begins some key string
@@ -67,7 +68,7 @@ struct key_entry {
 
 // Trying order: the first key string that matches decides. The entry's own
 // strings come before any twin.
-const key_entry keys[] = {
+constexpr key_entry keys[] = {
     {&fm_t::kd, K_DOWN, false}, {&fm_t::ku, K_UP, false},
     {&fm_t::kl, K_LEFT, false}, {&fm_t::kr, K_RIGHT, false},
     {&fm_t::k1, K_F1, false}, {&fm_t::k2, K_F2, false},
@@ -81,6 +82,38 @@ const key_entry keys[] = {
     {&fm_t::kl, K_LEFT, true}, {&fm_t::kr, K_RIGHT, true},
     {&fm_t::kh, K_HOME, true}, {&fm_t::kend, K_END, true},
 };
+
+// The slots of the table's own strings (the twins' are among them).
+constexpr char *fm_t::*own_slots[] = {
+    &fm_t::kd, &fm_t::ku, &fm_t::kl, &fm_t::kr, &fm_t::k1, &fm_t::k2,
+    &fm_t::k3, &fm_t::k4, &fm_t::kh, &fm_t::kC, &fm_t::kN, &fm_t::kP,
+    &fm_t::khlp, &fm_t::kD, &fm_t::kB, &fm_t::kend, &fm_t::PS,
+};
+
+constexpr bool own_slots_cover_keys()
+{
+    for (const key_entry &k : keys) {
+        bool found = false;
+        for (char *fm_t::*slot : own_slots)
+            found = found || slot == k.slot;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+static_assert(own_slots_cover_keys(), "every key string's slot is looked at for its first byte");
+
+// Does some key string begin with the byte c? The strings are looked at
+// as they are now: a program may load them itself.
+bool begins_key(int c)
+{
+    for (char *fm_t::*slot : own_slots) {
+        const char *s = fm.*slot;
+        if (s && static_cast<unsigned char>(s[0]) == c)
+            return true;
+    }
+    return false;
+}
 
 // ESC [ x <-> ESC O x; "" for a string of any other form.
 const char *twin_of(const char *s, char out[4])
@@ -105,17 +138,32 @@ const char *twin_of(const char *s, char out[4])
     exit(-1);
 }
 
+// The mask of the waits: the program's own with the five signals let
+// through. Read for every byte, except in a form's key loop (held), which
+// changes no mask: there it is read once.
+bool hold_mask;
+bool mask_read;
+sigset_t open_mask;
+
+const sigset_t &wait_mask()
+{
+    if (mask_read)
+        return open_mask;
+    sigprocmask(SIG_BLOCK, nullptr, &open_mask);
+    static const int waited_for[] = {SIGINT, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH};
+    for (int sig : waited_for)
+        sigdelset(&open_mask, sig);
+    mask_read = hold_mask;
+    return open_mask;
+}
+
 // The next byte: from the push-back stack, else from the terminal. With
 // `events`, a noted signal is reported (EVENT) instead of waiting.
 int nextchar(bool events)
 {
     if (ungetcnt > 0)
         return ungetbuff[--ungetcnt];
-    sigset_t open;
-    sigprocmask(SIG_BLOCK, nullptr, &open);
-    static const int waited_for[] = {SIGINT, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH};
-    for (int sig : waited_for)
-        sigdelset(&open, sig);
+    const sigset_t &open = wait_mask();
     for (;;) {
         // The signals are blocked here, so one noted after this test
         // interrupts the ppoll below: none is missed.
@@ -214,6 +262,11 @@ int skip_escape()
 // PASTE.
 int decode(int c)
 {
+    // Most keys are plain bytes that begin no key string: they are
+    // returned without an attempt at each. A twin begins with the ESC of
+    // its slot's string, and ESC always takes the full path.
+    if (c != ESC && !begins_key(c))
+        return c;
     char twin[4];
     for (const key_entry &k : keys) {
         const char *s = fm.*k.slot;
@@ -264,6 +317,12 @@ void ungetKchar(int c)
 {
     if (ungetcnt < UNGET_MAX)
         ungetbuff[ungetcnt++] = c;
+}
+
+void getKchar_hold(bool hold)
+{
+    hold_mask = hold;
+    mask_read = false;
 }
 
 int getKchar_cnt()

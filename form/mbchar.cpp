@@ -27,7 +27,10 @@
 #include <cwchar>
 #include <cwctype>
 
-int mb_codeset()
+static bool held;
+static int held_codeset;
+
+static int codeset_now()
 {
     const char *cs = nl_langinfo(CODESET);
     if (strcmp(cs, "UTF-8") == 0)
@@ -37,6 +40,18 @@ int mb_codeset()
     if (MB_CUR_MAX == 1 && strcmp(cs, "ANSI_X3.4-1968") != 0 && strcmp(cs, "ASCII") != 0)
         return MB_SINGLE;
     return MB_ASCII;
+}
+
+void mb_hold(bool hold)
+{
+    if (hold)
+        held_codeset = codeset_now();
+    held = hold;
+}
+
+int mb_codeset()
+{
+    return held ? held_codeset : codeset_now();
 }
 
 int mb_seqlen(int lead)
@@ -89,6 +104,9 @@ static int char_len(int cs, const char *s, size_t n)
 
 int mb_char_len(const char *s, size_t n)
 {
+    // A byte below 0x80 is the same character in every encoding.
+    if (n > 0 && static_cast<unsigned char>(s[0]) < 0x80)
+        return char_len(MB_ASCII, s, n);
     return char_len(mb_codeset(), s, n);
 }
 
