@@ -575,11 +575,20 @@ TEST(EntryProgram, CommandsStartWithTheSignalsAtTheirUsualActions)
     Plain t;
     std::string bin = t.work / "bin";
     fs::create_directory(bin);
+    // The wrapper reads its own state with builtins alone: a child it forked
+    // could see the mask its shell sets around the fork, and a minimal
+    // system has no ps. What the shell has is what the exec'd command gets
+    // (a /bin/sh that empties its mask at start hides a blocked signal; one
+    // that keeps it shows it). In the stat line, after the command's name:
+    // state ppid pgrp session tty tpgid.
     const std::string note =
         "#!/bin/sh\n"
-        "grep -E '^Sig(Blk|Ign):' /proc/self/status > \"$0.sigs\"\n"
-        "ps -o pgid= -o tpgid= -p $$ | awk '{print ($1 == $2) ? \"foreground\" : \"background\"}' "
-        "> \"$0.tty\"\n";
+        "while read -r key value rest; do\n"
+        "    case $key in SigBlk:|SigIgn:) printf '%s %s\\n' \"$key\" \"$value\" ;; esac\n"
+        "done < /proc/$$/status > \"$0.sigs\"\n"
+        "read -r stat < /proc/$$/stat\n"
+        "group() { [ \"$3\" = \"$6\" ] && echo foreground || echo background; }\n"
+        "group ${stat##*) } > \"$0.tty\"\n";
     write_file(bin + "/tr", note + "exec /usr/bin/tr \"$@\"\n");
     write_file(bin + "/sendfax", note + "exec " + fixtures + "/sendfax \"$@\"\n");
     fs::permissions(bin + "/tr", fs::perms::owner_all);
