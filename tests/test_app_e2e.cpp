@@ -543,6 +543,7 @@ struct NoQueue {
     bool own_sendfax;        // a sendfax of the user's own first on PATH
     const char *faxserver;   // nullptr: unset
     const char *says;        // in the run's output before the form
+    const char *after;       // on the screen after vorn's own last words
 };
 
 void PrintTo(const NoQueue &c, std::ostream *os) { *os << c.name; }
@@ -585,6 +586,12 @@ TEST_P(MakeRunWithout, RunsVornWithTheSendfaxThereIs)
         EXPECT_EQ(p.wait_exit(60000), 0) << p.screen();
         EXPECT_NE(p.screen().find("No fax sent."), std::string::npos) << p.screen();
     }
+    if (c.after) {   // after vorn's last message: no clearing of the form's reaches it
+        const std::string &raw = p.raw();
+        size_t last = raw.rfind("No fax sent.");
+        ASSERT_NE(last, std::string::npos) << raw;
+        EXPECT_NE(raw.find(c.after, last), std::string::npos) << raw;
+    }
     EXPECT_FALSE(fs::exists(run.queue())) << "a queue was set up";
     EXPECT_EQ(p.raw().find("queue is stopped"), std::string::npos) << p.raw();
 }
@@ -594,10 +601,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NoQueue{"NotRoot", true, false, nullptr,
                 "run.sh: no private fax queue could be started: that needs root (faxq insists on it)\r\n"
-                "run.sh: vorn runs with /usr/bin/sendfax, which sends where it is configured to"},
-        NoQueue{"OwnSendfax", false, true, nullptr, "run.sh: vorn submits through your own "},
+                "run.sh: vorn runs with /usr/bin/sendfax, which sends where it is configured to",
+                "run.sh: no private fax queue could be started: that needs root (faxq insists on it)"},
+        NoQueue{"OwnSendfax", false, true, nullptr, "run.sh: vorn submits through your own ", nullptr},
         NoQueue{"Faxserver", false, false, "127.0.0.1:1",
-                "run.sh: FAXSERVER=127.0.0.1:1: vorn submits there through /usr/bin/sendfax"}),
+                "run.sh: FAXSERVER=127.0.0.1:1: vorn submits there through /usr/bin/sendfax", nullptr}),
     [](const ::testing::TestParamInfo<NoQueue> &i) { return std::string(i.param.name); });
 
 #ifndef DEPS_RECORD

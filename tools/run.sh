@@ -51,7 +51,14 @@ no_queue() { # reason
         exit 1
     fi
     echo "run.sh: vorn runs with $sendfax, which sends where it is configured to"
-    exec "$vorn"
+    # vorn clears the screen for its form, so the reason is said again once
+    # it ends. The shell outlives an interrupt meant for vorn (a caught
+    # signal is vorn's own again after the exec).
+    trap : INT
+    "$vorn"
+    status=$?
+    echo "run.sh: no private fax queue could be started: $1"
+    exit $status
 }
 
 if [ "$(id -u)" != 0 ]; then
