@@ -333,6 +333,30 @@ TEST(FormSuspend, ContinueAloneRestoresFormMode)
     EXPECT_EQ(out_of(p), rec(0, {str("xy        "), str("          "), str("          ")}));
 }
 
+// After uiSetNorm the job signals act as they do by default: SIGTSTP stops
+// the process with nothing written, and SIGCONT leaves the terminal as the
+// user had it.
+TEST(FormSuspend, AfterUiSetNormAStopIsTheDefaultOne)
+{
+    rig::Options o = drv({}, "marker");
+    o.argv = {"jobctl", rig::bin_dir() + "/termdrv", "norm"};
+    rig::Pty p(o);
+    ASSERT_TRUE(p.wait_raw("normal"));
+    ASSERT_TRUE(p.wait_idle());
+    int pid = job_pid(p);
+    ASSERT_GT(pid, 0);
+    size_t mark = p.raw_mark();
+    kill(pid, SIGTSTP);
+    ASSERT_TRUE(p.wait_for([&] { return state_of(pid) == 'T'; }));
+    kill(pid, SIGCONT);
+    ASSERT_TRUE(p.wait_for([&] { return state_of(pid) != 'T'; }));
+    ASSERT_TRUE(p.wait_idle());
+    EXPECT_EQ(p.raw_since(mark), "");
+    EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+    p.type("q\r");
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
 // ---------------------------------------------------------------- repaint
 
 // ^L, or SIGWINCH, paints the whole form again from the field list:

@@ -158,6 +158,47 @@ TEST(FormLists, ExactOutputOfEachOpenListKey)
     EXPECT_EQ(finish(p), rec(0, {str("Q")}));
 }
 
+// Whether the field shows an item whole decides what the next key does: a
+// character that several items begin with then starts the text again. The
+// space bar shows an item whole; free text typed over it does not. One
+// item matched on the last cell leaves the cursor on that cell.
+TEST(FormLists, WhatAShownItemLeavesForTheNextKey)
+{
+    struct Case {
+        const char *what;
+        std::string tmpl, var;
+        std::vector<Step> steps;
+        std::string stored;
+    };
+    const std::string back = std::string(LEFT) + LEFT;
+    const std::vector<Case> cases = {
+        {"choice list: the space bar after typed text",
+         "@3;1;%*[apple,apricot,banana]",
+         "I0",
+         {{"a", "[A      ]", 2, ""}, {" ", "[APRICOT]", 1, ""}, {"a", "[A      ]", 2, ""},
+          {"pp", "[APPLE  ]", 1, ""}},
+         "I0"},
+        {"open list: free text over a shown item",
+         "@3;1;%7(apple,apricot,banana)",
+         "c8:",
+         {{" ", "[APRICOT]", 1, ""}, {"z", "[Z      ]", 2, ""}, {"q", "[ZQ     ]", 3, ""},
+          {back + "a", "[AQ     ]", 2, ""}},
+         str("AQ")},
+        {"open list: one item matched on the last cell",
+         "@3;1;%3(abc,abd)",
+         "c4:",
+         {{"a", "[A  ]", 2, ""}, {"b", "[AB ]", 3, ""}, {"d", "[ABD]", 3, ""}},
+         str("ABD")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::Pty p(drv({c.tmpl, c.var}));
+        ASSERT_TRUE(ready(p));
+        steps(p, c.steps);
+        EXPECT_EQ(finish(p), rec(0, {c.stored}));
+    }
+}
+
 TEST(FormLists, OneItemListShowsItsItemAgain)
 {
     rig::Pty p(drv({"@3;1;%[only]", "I9"}));
@@ -391,6 +432,8 @@ TEST(FormLists, TypingOverTheStartOfAWordStoresWhatTheFieldShows)
          "[APPLE  ]", str("APPLE")},
         {"directory list, back over a typed name", "@3;1;%{$FORMDIR}", "c4:", std::string(CTRL_U) + "ab" + back + "a",
          "[ab ]", str("ab")},
+        {"open list, a word after a blank first cell", "@3;1;%5(ab,ac)", "c6:",
+         std::string(CTRL_U) + RIGHT + "bc" + back + LEFT + "a", "[ABC  ]", str("ABC")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
