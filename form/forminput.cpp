@@ -200,6 +200,89 @@ bool begins_with(const char *text, const char *pattern, size_t len)
     return strncmp(text, pattern, len) == 0;
 }
 
+// The typed prefix: the field's text before the cursor's cell, then ch;
+// in capitals where the items are. Returns its length.
+size_t typed_prefix(const fld_t *f, const char *ch, size_t n, int offset, char *pattern, size_t size)
+{
+    size_t len = strnlen(f->buf, cell_at(f, offset));
+    if (len > size - 1 - n)
+        len = size - 1 - n;
+    memcpy(pattern, f->buf, len);
+    memcpy(pattern + len, ch, n);
+    len += n;
+    pattern[len] = '\0';
+    if (f->type == F_CHOICE || f->type == F_OPEN)
+        to_caps(pattern);
+    return len;
+}
+
+// Marks the items that begin with the pattern; returns how many do.
+int mark_matches(fld_t *f, const char *pattern, size_t len)
+{
+    int count = 0;
+    choice_t *c = f->choices;
+    for (int i = 0; i < f->nchoice && c; i++, c = c->next) {
+        c->mark = begins_with(c->text, pattern, len) ? 1 : 0;
+        count += c->mark;
+    }
+    return count;
+}
+
+// The one marked item goes to *cur, its mark taken off.
+void take_marked(fld_t *f, choice_t **cur)
+{
+    choice_t *c = f->choices;
+    for (int i = 0; i < f->nchoice && c; i++, c = c->next) {
+        if (c->mark) {
+            *cur = c;
+            c->mark = 0;
+            return;
+        }
+    }
+}
+
+void clear_marks(fld_t *f)
+{
+    choice_t *c = f->choices;
+    for (int i = 0; i < f->nchoice && c; i++, c = c->next)
+        c->mark = 0;
+}
+
+// Several items match: the typed character joins the text. After an item
+// was shown whole, the text starts again with the character alone.
+// Otherwise it is appended to the first word, where the word ends at the
+// cursor's own cell (typing on from the first cell). Where it ends
+// elsewhere (the cursor moved back into it, or it runs on past the cursor,
+// or past the field's last cell) nothing is stored: a character there
+// would not be on the screen, yet would be accepted with the text.
+// fieldchar stores the character at the cursor either way.
+void keep_typed(fld_t *f, const char *ch, size_t n, int offset)
+{
+    if (f->listed == 1) {
+        memset(f->buf, 0, static_cast<size_t>(f->width) + 1);
+        memcpy(f->buf, ch, n);
+        f->buf[n] = '\0';
+        return;
+    }
+    const size_t room = buf_room(f);
+    const char fill = static_cast<char>(f->fill);
+    int i = 0;
+    size_t at = 0;
+    auto step = [&] {
+        at += mb_cell_bytes(f->buf + at, room - at);
+        i++;
+    };
+    if (f->buf[0] == fill)
+        while (i < f->width && f->buf[at] == fill)
+            step();
+    while (i < f->width && at < room && f->buf[at] != '\0' && f->buf[at] != fill)
+        step();
+    if (i == offset && i < f->width && at + n < room) {
+        memcpy(f->buf + at, ch, n);
+        f->buf[at + n] = '\0';
+    }
+}
+
 // Matches the typed prefix (the text before the cursor, then ch) against
 // the items. Returns 1 when at least one item begins with it; `unique` is
 // set when exactly one does, and `cur` then points to that item. The
@@ -209,138 +292,78 @@ int islistentry(fld_t *f, const char *ch, size_t n, int offset, int *unique, cho
     // A field's text is far shorter than this (its width and the slack);
     // the copy stops at the buffer's end all the same.
     char pattern[512];
-    size_t len = strnlen(f->buf, cell_at(f, offset));
-    if (len > sizeof pattern - 1 - n)
-        len = sizeof pattern - 1 - n;
-    memcpy(pattern, f->buf, len);
-    memcpy(pattern + len, ch, n);
-    len += n;
-    pattern[len] = '\0';
-    if (f->type == F_CHOICE || f->type == F_OPEN)
-        to_caps(pattern);
-
-    int count = 0;
-    choice_t *c = f->choices;
-    for (int i = 0; i < f->nchoice && c; i++, c = c->next) {
-        c->mark = begins_with(c->text, pattern, len) ? 1 : 0;
-        count += c->mark;
-    }
-    if (count == 0) {
-        *unique = 0;
+    const size_t len = typed_prefix(f, ch, n, offset, pattern, sizeof pattern);
+    const int count = mark_matches(f, pattern, len);
+    *unique = count == 1;
+    if (count == 0)
         return 0;
-    }
     if (count == 1) {
-        *unique = 1;
-        c = f->choices;
-        for (int i = 0; i < f->nchoice && c; i++, c = c->next) {
-            if (c->mark) {
-                *cur = c;
-                c->mark = 0;
-                break;
-            }
-        }
+        take_marked(f, cur);
         return 1;
     }
-
-    c = f->choices;
-    for (int i = 0; i < f->nchoice && c; i++, c = c->next)
-        c->mark = 0;
-    *unique = 0;
-    if (f->listed == 1) {
-        memset(f->buf, 0, static_cast<size_t>(f->width) + 1);
-        memcpy(f->buf, ch, n);
-        f->buf[n] = '\0';
-    } else {
-        // Append to the first word, where the word ends at the cursor's own
-        // cell (typing on from the first cell). Where it ends elsewhere (the
-        // cursor moved back into it, or it runs on past the cursor, or past
-        // the field's last cell) nothing is stored: a character there would
-        // not be on the screen, yet would be accepted with the text.
-        // fieldchar stores the character at the cursor either way.
-        const size_t room = buf_room(f);
-        const char fill = static_cast<char>(f->fill);
-        int i = 0;
-        size_t at = 0;
-        auto step = [&] {
-            at += mb_cell_bytes(f->buf + at, room - at);
-            i++;
-        };
-        if (f->buf[0] == fill)
-            while (i < f->width && f->buf[at] == fill)
-                step();
-        while (i < f->width && at < room && f->buf[at] != '\0' && f->buf[at] != fill)
-            step();
-        if (i == offset && i < f->width && at + n < room) {
-            memcpy(f->buf + at, ch, n);
-            f->buf[at + n] = '\0';
-        }
-    }
+    clear_marks(f);
+    keep_typed(f, ch, n, offset);
     return 1;
 }
 
-// A character typed into a field of a list kind: n bytes at ch.
-void list_key(fld_t *f, const char *ch, size_t n, int *row, int *col)
+// A key a choice or directory list cannot take: the valid choices are
+// listed and the cursor goes back to the first cell.
+void refuse_list_key(fld_t *f, int *row, int *col)
 {
-    int offset = *col - f->col;
-    int unique = 0;
+    fbadlist(f);
+    *row = f->row;
+    *col = f->col;
+}
 
-    if (f->nchoice == 0 || !f->choices) {
-        // Nothing to select: a choice or directory list refuses every key
-        // (the message lists no item); an open list takes free text below.
-        if (f->type != F_OPEN) {
-            fbadlist(f);
-            *row = f->row;
-            *col = f->col;
-            return;
-        }
-    } else if (islistentry(f, ch, n, offset, &unique, &f->curchoice)) {
-        if (unique) {
-            fieldstring(f, f->curchoice->text);
-            if (f->type == F_CHOICE) {
-                *row = f->row;
-                *col = f->col;
-                f->listed = 1;
-            } else {
-                if (offset + 1 < f->width)
-                    ++*col;
-                move_to(*row, *col);
-                f->listed = 0;
-            }
-        } else {
-            if (f->listed == 1) {
-                paint_fill(f);
-                *row = f->row;
-                *col = f->col;
-            }
-            char c = static_cast<char>(f->type == F_DIR ? ch[0] : ascii_upper(ch[0]));
-            if (n > 1)
-                *col = fieldchars(f, ch, n, *col);
-            else
-                *col = fieldchars(f, &c, 1, *col);
-            f->listed = 0;
-        }
-        return;
-    }
-
-    // No item begins with the prefix.
-    if (n == 1 && ch[0] == ' ' && f->choices &&
-        (f->type != F_OPEN || offset == 0 || cell_is(f, offset, ' '))) {
-        f->curchoice = f->curchoice ? f->curchoice->next : f->choices;
-        fieldstring(f, f->curchoice->text);
+// One item matches: it is shown whole. A choice list then waits on its
+// first cell; an open or directory list steps on past the typed cell.
+void show_matched_item(fld_t *f, int offset, int *row, int *col)
+{
+    fieldstring(f, f->curchoice->text);
+    if (f->type == F_CHOICE) {
         *row = f->row;
         *col = f->col;
         f->listed = 1;
-        return;
+    } else {
+        if (offset + 1 < f->width)
+            ++*col;
+        move_to(*row, *col);
+        f->listed = 0;
     }
-    if (f->type != F_OPEN) {
-        fbadlist(f);
+}
+
+// Several items match: the character is typed, in capitals except in a
+// directory list; an item shown whole is blanked first.
+void type_toward_items(fld_t *f, const char *ch, size_t n, int *row, int *col)
+{
+    if (f->listed == 1) {
+        paint_fill(f);
         *row = f->row;
         *col = f->col;
-        return;
     }
+    char c = static_cast<char>(f->type == F_DIR ? ch[0] : ascii_upper(ch[0]));
+    if (n > 1)
+        *col = fieldchars(f, ch, n, *col);
+    else
+        *col = fieldchars(f, &c, 1, *col);
+    f->listed = 0;
+}
 
-    // Open list: free text. A character over a different one blanks the
-    // rest of that word first.
+// The space bar shows the item after the one shown last (the first at the
+// start).
+void show_next_item(fld_t *f, int *row, int *col)
+{
+    f->curchoice = f->curchoice ? f->curchoice->next : f->choices;
+    fieldstring(f, f->curchoice->text);
+    *row = f->row;
+    *col = f->col;
+    f->listed = 1;
+}
+
+// Open list: free text, in capitals. A character over a different one
+// blanks the rest of that word first.
+void type_free_text(fld_t *f, const char *ch, size_t n, int offset, int *row, int *col)
+{
     char up[MB_CELL_MAX];
     memcpy(up, ch, n);
     if (n == 1)
@@ -364,6 +387,39 @@ void list_key(fld_t *f, const char *ch, size_t n, int *row, int *col)
     }
     *col = fieldchars(f, up, n, *col);
     f->listed = 0;
+}
+
+// A character typed into a field of a list kind: n bytes at ch.
+void list_key(fld_t *f, const char *ch, size_t n, int *row, int *col)
+{
+    const int offset = *col - f->col;
+    int unique = 0;
+
+    if (f->nchoice == 0 || !f->choices) {
+        // Nothing to select: a choice or directory list refuses every key
+        // (the message lists no item); an open list takes free text below.
+        if (f->type != F_OPEN) {
+            refuse_list_key(f, row, col);
+            return;
+        }
+    } else if (islistentry(f, ch, n, offset, &unique, &f->curchoice)) {
+        if (unique)
+            show_matched_item(f, offset, row, col);
+        else
+            type_toward_items(f, ch, n, row, col);
+        return;
+    }
+
+    // No item begins with the prefix.
+    if (n == 1 && ch[0] == ' ' && f->choices &&
+        (f->type != F_OPEN || offset == 0 || cell_is(f, offset, ' '))) {
+        show_next_item(f, row, col);
+        return;
+    }
+    if (f->type != F_OPEN)
+        refuse_list_key(f, row, col);
+    else
+        type_free_text(f, ch, n, offset, row, col);
 }
 
 // Is ch accepted by a field of this type? -1: the type takes no typing.

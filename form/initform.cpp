@@ -315,12 +315,11 @@ void form_sig_window(bool open)
     sigprocmask(open ? SIG_UNBLOCK : SIG_BLOCK, &s, nullptr);
 }
 
-void initform(int mode)
-{
-    // A signal during start-up waits for the first key wait.
-    sigset_t sigs = all_signals();
-    sigprocmask(SIG_BLOCK, &sigs, nullptr);
+namespace {
 
+// Form mode; the output fully buffered where it was not re-opened.
+void enter_form_mode(int mode)
+{
     if (uiSetForm(mode) < 0)
         startup_fail();
     // A terminal's stdout is line-buffered with a small buffer, so a newline
@@ -330,7 +329,11 @@ void initform(int mode)
         static char outbuf[16384];
         setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
     }
+}
 
+// Finds the entry TERM names; returns the name.
+const char *open_entry()
+{
     const char *term = getenv("TERM");
     if (!term) {
         fputs("environment variable TERM undefined\n", stdout);
@@ -348,24 +351,39 @@ void initform(int mode)
     default:
         break;
     }
+    return term;
+}
 
+// Copies the entry's string for one capability into the area; a missing
+// or empty one becomes the empty string.
+void load_cap(const fm_cap_t &c, char *&area, const char *area_end)
+{
+    const char *s = tgetstr(c.id, nullptr);
+    char *&slot = fm.*c.slot;
+    if (!s || s == reinterpret_cast<const char *>(-1) || !*s) {
+        slot = empty_cap;
+    } else {
+        size_t n = strlen(s) + 1;
+        if (n > static_cast<size_t>(area_end - area)) {
+            printf("tty capabilities do not fit in %zu bytes\n", sizeof fm.area);
+            startup_fail();
+        }
+        memcpy(area, s, n);
+        slot = area;
+        area += n;
+    }
+}
+
+// Every capability in table order; a required one that is missing ends
+// the start-up. Arrow keys sent in application mode ("\033O") are stored
+// as their normal-mode twins ("\033["), which form mode receives.
+void load_caps()
+{
     char *area = fm.area;
     const char *area_end = fm.area + sizeof fm.area;
     for (const fm_cap_t &c : fm_caps) {
-        const char *s = tgetstr(c.id, nullptr);
-        char *&slot = fm.*c.slot;
-        if (!s || s == reinterpret_cast<const char *>(-1) || !*s) {
-            slot = empty_cap;
-        } else {
-            size_t n = strlen(s) + 1;
-            if (n > static_cast<size_t>(area_end - area)) {
-                printf("tty capabilities do not fit in %zu bytes\n", sizeof fm.area);
-                startup_fail();
-            }
-            memcpy(area, s, n);
-            slot = area;
-            area += n;
-        }
+        load_cap(c, area, area_end);
+        char *slot = fm.*c.slot;
         if (c.missing && !*slot) {
             puts(c.missing);
             startup_fail();
@@ -373,7 +391,11 @@ void initform(int mode)
         if (c.arrow && strncmp(slot, "\x1b" "O", 2) == 0)
             slot[1] = '[';
     }
+}
 
+// Page keys for "xterm" and "vt200" entries that have none of their own.
+void default_page_keys(const char *term)
+{
     const char *const pagekey_terms[] = {"xterm", "vt200"};
     for (int i = 0; i < 2; i++) {
         if (strcmp(term, pagekey_terms[i]) != 0)
@@ -383,15 +405,20 @@ void initform(int mode)
         if (!*fm.kN)
             fm.kN = termcap[2 * i + 1];
     }
+}
 
+void check_size()
+{
     int rows, cols;
     if (!form_size_ok(&rows, &cols)) {
         printf("terminal too small (%dx%d): the form needs 80x24\n", cols, rows);
         startup_fail();
     }
+}
 
-    atexit(uiSetNorm);
-
+// Handlers for every signal in sigs, each run with all of them blocked.
+void install_handlers(const sigset_t &sigs)
+{
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = form_sig_handler;
@@ -403,6 +430,24 @@ void initform(int mode)
     for (int sig : job_signals)
         sigaction(sig, &sa, nullptr);
     job_handlers = true;
+}
+
+}  // namespace
+
+void initform(int mode)
+{
+    // A signal during start-up waits for the first key wait.
+    sigset_t sigs = all_signals();
+    sigprocmask(SIG_BLOCK, &sigs, nullptr);
+
+    enter_form_mode(mode);
+    const char *term = open_entry();
+    load_caps();
+    default_page_keys(term);
+    check_size();
+
+    atexit(uiSetNorm);
+    install_handlers(sigs);
 
     writeterm(fm.cl);
     if (form_paste_able())
