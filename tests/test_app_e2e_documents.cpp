@@ -157,8 +157,17 @@ TEST(EndToEndDocuments, InterruptedSubmissionStatusMatchesTheQueue)
         std::vector<int> after = faxqueue::job_ids(q);
         bool queued = after.size() > before.size();
         EXPECT_EQ(after.size() - before.size(), queued ? 1u : 0u);
-        EXPECT_EQ(status, queued ? 0 : 255) << (queued ? "a job was queued" : "no job was queued")
-                                            << "\n" << p.screen();
+        // One window cannot be closed from vorn: sendfax killed after the
+        // queue took the job (it has printed the request id) but before it
+        // exited. Its status is then a signal's, so vorn says 255. Any other
+        // queued job must have status 0.
+        bool handed_over = p.screen().find("request id is") != std::string::npos;
+        if (queued && status == 255) {
+            EXPECT_TRUE(handed_over) << "a job was queued without a request id shown\n" << p.screen();
+        } else {
+            EXPECT_EQ(status, queued ? 0 : 255) << (queued ? "a job was queued" : "no job was queued")
+                                                << "\n" << p.screen();
+        }
         if (status == 255) {
             EXPECT_NE(p.screen().find("fax not sent."), std::string::npos) << p.screen();
         }
