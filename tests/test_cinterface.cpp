@@ -25,22 +25,17 @@
 
 #include "form/form.h"
 #include "rig/rig.h"
+#include "support/shell.h"
 #include "support/workdir.h"
 
 namespace {
+
+using support::quote;
 
 // A scratch directory of the test's own, removed with everything in it.
 struct Scratch : support::WorkDir {
     Scratch() : support::WorkDir("vorn-cif") {}
 };
-
-std::string q(const std::string &s)
-{
-    std::string r = "'";
-    for (char c : s)
-        r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return r + "'";
-}
 
 rig::Result sh(const std::string &cmd)
 {
@@ -49,17 +44,6 @@ rig::Result sh(const std::string &cmd)
     o.term = "";
     return rig::run_plain(o, {}, 120000);
 }
-
-bool have(const std::string &tool)
-{
-    return sh("command -v " + tool + " >/dev/null").status == 0;
-}
-
-#define NEED(tool)                                                              \
-    do {                                                                        \
-        if (!have(tool))                                                        \
-            GTEST_SKIP() << tool << " is not installed (make test installs it)"; \
-    } while (0)
 
 const std::string CXX = VORN_CXX;
 const std::string SAN = VORN_SANITIZED ? " -fsanitize=address,undefined" : "";
@@ -73,7 +57,8 @@ rig::Result compile(const Scratch &s, const std::string &lang, const std::string
     std::string src = s / (lang == "c" ? "t.c" : "t.cpp");
     support::write_file(src, code);
     std::string cc = lang == "c" ? std::string("cc") : CXX;
-    return sh(cc + " -std=" + std + flags + " -I" + q(rig::source_dir()) + " -c " + q(src) + " -o " + q(s / "t.o"));
+    return sh(cc + " -std=" + std + flags + " -I" + quote(rig::source_dir()) + " -c " + quote(src) + " -o " +
+              quote(s / "t.o"));
 }
 
 // Compiles and links a C program against the build's library, the way a
@@ -81,9 +66,9 @@ rig::Result compile(const Scratch &s, const std::string &lang, const std::string
 rig::Result build_c(const Scratch &s, const std::string &code, const std::string &out)
 {
     support::write_file(s / "p.c", code);
-    return sh("cc -std=c99 -pedantic-errors -Wall -Wextra -Werror" + SAN + " -I" + q(rig::source_dir()) + " " +
-              q(s / "p.c") + " " + q(rig::bin_dir() + "/libvornform.a") + " -ltinfo -lstdc++ -lm -o " +
-              q(out));
+    return sh("cc -std=c99 -pedantic-errors -Wall -Wextra -Werror" + SAN + " -I" + quote(rig::source_dir()) + " " +
+              quote(s / "p.c") + " " + quote(rig::bin_dir() + "/libvornform.a") + " -ltinfo -lstdc++ -lm -o " +
+              quote(out));
 }
 
 }  // namespace
@@ -92,7 +77,7 @@ rig::Result build_c(const Scratch &s, const std::string &code, const std::string
 // header's names sit beside curses' own (A_BOLD, KEY_UP, bool, ...).
 TEST(PublicHeader, CompilesAsCAndCxxBesideCurses)
 {
-    NEED("cc");
+    NEED_TOOL("cc");
     struct Lang {
         const char *lang, *std;
     };
@@ -130,7 +115,7 @@ TEST(PublicHeader, CompilesAsCAndCxxBesideCurses)
 // clash with curses or the C library.
 TEST(PublicHeader, DefinesOnlyPrefixedMacros)
 {
-    NEED("cc");
+    NEED_TOOL("cc");
     Scratch s;
     for (const char *cc : {"cc -std=c99", "c++ -std=c++17"}) {
         SCOPED_TRACE(cc);
@@ -139,10 +124,10 @@ TEST(PublicHeader, DefinesOnlyPrefixedMacros)
                                                                : "#include <cstddef>\n";
         support::write_file(s / "base.h", base);
         support::write_file(s / "hdr.h", base + "#include <form/form.h>\n");
-        std::string cmd = std::string(cc) + " -I" + q(rig::source_dir()) + " -dM -E -x " +
+        std::string cmd = std::string(cc) + " -I" + quote(rig::source_dir()) + " -dM -E -x " +
                           (std::string(cc).rfind("cc", 0) == 0 ? "c" : "c++") + " ";
-        rig::Result a = sh(cmd + q(s / "base.h") + " | sort");
-        rig::Result b = sh(cmd + q(s / "hdr.h") + " | sort");
+        rig::Result a = sh(cmd + quote(s / "base.h") + " | sort");
+        rig::Result b = sh(cmd + quote(s / "hdr.h") + " | sort");
         ASSERT_EQ(a.status, 0) << a.err;
         ASSERT_EQ(b.status, 0) << b.err;
         std::istringstream in(b.out);
@@ -204,7 +189,7 @@ TEST(PublicHeader, EveryFunctionNamedInManualPage)
 // refuse it themselves, not the caller's warning settings.
 TEST(CInterface, MacrosRefuseWrongArguments)
 {
-    NEED("cc");
+    NEED_TOOL("cc");
     struct Case {
         const char *name, *good, *bad;
     };
@@ -248,7 +233,7 @@ TEST(CInterface, MacrosRefuseWrongArguments)
 // same size and the same offsets, and the same kind numbers.
 TEST(CInterface, ArgumentLayoutIsTheCxxOne)
 {
-    NEED("cc");
+    NEED_TOOL("cc");
     Scratch s;
     rig::Result b = build_c(s,
                             "#include <form/form.h>\n#include <stddef.h>\n#include <stdio.h>\n"
@@ -260,7 +245,7 @@ TEST(CInterface, ArgumentLayoutIsTheCxxOne)
                             "    return 0;\n}\n",
                             s / "layout");
     ASSERT_EQ(b.status, 0) << b.err;
-    rig::Result r = sh(q(s / "layout"));
+    rig::Result r = sh(quote(s / "layout"));
     ASSERT_EQ(r.status, 0) << r.err;
     char buf[9];
     form_arg a(buf);
@@ -277,7 +262,7 @@ TEST(CInterface, ArgumentLayoutIsTheCxxOne)
 // anything is written into the array.
 TEST(CInterface, PutformaFillsTheArraysArguments)
 {
-    NEED("cc");
+    NEED_TOOL("cc");
     Scratch s;
     const std::string prog =
         "#include <form/form.h>\n#include <stdio.h>\n#include <string.h>\n"
@@ -341,8 +326,9 @@ TEST(CxxInterface, PutformSeesCharArraySize)
           "    int r = argc > 1 && strcmp(argv[1], \"pointer\") == 0 ? putform(1, 0, 0, \"@3;3;%*8s\", p)\n"
           "                                                       : putform(1, 0, 0, \"@3;3;%*8s\", name);\n"
           "    uiSetNorm();\n    printf(\"r=%d\\n\", r);\n    return 0;\n}\n");
-    rig::Result b = sh(CXX + " -std=c++17" + STRICT + SAN + " -I" + q(rig::source_dir()) + " " + q(s / "p.cpp") + " " +
-                       q(rig::bin_dir() + "/libvornform.a") + " -ltinfo -o " + q(s / "cxxform"));
+    rig::Result b = sh(CXX + " -std=c++17" + STRICT + SAN + " -I" + quote(rig::source_dir()) + " " +
+                       quote(s / "p.cpp") + " " + quote(rig::bin_dir() + "/libvornform.a") + " -ltinfo -o " +
+                       quote(s / "cxxform"));
     ASSERT_EQ(b.status, 0) << b.err;
     struct Case {
         const char *arg;
@@ -369,7 +355,7 @@ TEST(CxxInterface, PutformSeesCharArraySize)
 TEST(Library, GoesIntoSharedObject)
 {
     Scratch s;
-    rig::Result r = sh(CXX + SAN + " -shared -o " + q(s / "libwhole.so") + " -Wl,--whole-archive " +
-                       q(rig::bin_dir() + "/libvornform.a") + " -Wl,--no-whole-archive -ltinfo");
+    rig::Result r = sh(CXX + SAN + " -shared -o " + quote(s / "libwhole.so") + " -Wl,--whole-archive " +
+                       quote(rig::bin_dir() + "/libvornform.a") + " -Wl,--no-whole-archive -ltinfo");
     EXPECT_EQ(r.status, 0) << r.err;
 }

@@ -17,9 +17,12 @@
 #include <unistd.h>
 
 #include "rig/rig.h"
+#include "support/shell.h"
 #include "support/workdir.h"
 
 namespace {
+
+using support::quote;
 
 // A scratch directory of the test's own, removed with everything in it.
 struct Scratch : support::WorkDir {
@@ -39,26 +42,6 @@ rig::Result sh(const std::string &cmd, const std::map<std::string, std::string> 
     return rig::run_plain(o);
 }
 
-std::string q(const std::string &s)   // one single-quoted shell word
-{
-    std::string r = "'";
-    for (char c : s)
-        r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return r + "'";
-}
-
-// A tool on the rig's PATH; a test that needs a missing one says so.
-bool have(const std::string &tool)
-{
-    return sh("command -v " + tool + " >/dev/null").status == 0;
-}
-
-#define NEED(tool)                                                              \
-    do {                                                                        \
-        if (!have(tool))                                                        \
-            GTEST_SKIP() << tool << " is not installed (make test installs it)"; \
-    } while (0)
-
 bool is_file(const std::string &p)
 {
     struct stat st;
@@ -73,7 +56,7 @@ bool exists(const std::string &p)
 
 std::string install_cmd(const std::string &prefix)
 {
-    return std::string(VORN_CMAKE) + " --install " + q(rig::bin_dir()) + " --prefix " + q(prefix);
+    return std::string(VORN_CMAKE) + " --install " + quote(rig::bin_dir()) + " --prefix " + quote(prefix);
 }
 
 // The files an install puts under its prefix, and the ncurses form library
@@ -138,7 +121,7 @@ void drive_example_form(const std::string &program, const std::string &docs)
 // A working directory whose .txt files the Document field lists.
 std::string make_docs(const Scratch &s)
 {
-    sh("mkdir " + q(s / "docs"));
+    sh("mkdir " + quote(s / "docs"));
     support::write_file(s / "docs/report.txt", "r\n");
     support::write_file(s / "docs/notes.txt", "n\n");
     support::write_file(s / "docs/other.ps", "o\n");
@@ -171,7 +154,7 @@ TEST(Install, DestdirStagingHonoursPrefix)
 // library is static only, so the terminal library must be on Libs.
 TEST(Install, PkgConfigGivesCompleteLinkLine)
 {
-    NEED("pkg-config");
+    NEED_TOOL("pkg-config");
     Scratch s;
     rig::Result r = sh(install_cmd(s / "usr"));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -206,7 +189,7 @@ TEST(Install, UnwritablePrefixFails)
         SCOPED_TRACE(c.name);
         Scratch s;
         std::string blocker = s / c.blocker;
-        sh("mkdir -p " + q(blocker.substr(0, blocker.rfind('/'))));
+        sh("mkdir -p " + quote(blocker.substr(0, blocker.rfind('/'))));
         support::write_file(blocker, "not a directory\n");
         rig::Result r = sh(install_cmd(s / c.prefix));
         EXPECT_NE(r.status, 0) << r.out;
@@ -222,19 +205,19 @@ TEST(Install, UnwritablePrefixFails)
 // gets every library it needs from it), fill in the same form.
 TEST(Example, BuildsAgainstInstalledLibraryAndRuns)
 {
-    NEED("pkg-config");
-    NEED("make");
-    NEED("cc");
+    NEED_TOOL("pkg-config");
+    NEED_TOOL("make");
+    NEED_TOOL("cc");
     Scratch s;
     rig::Result r = sh(install_cmd(s / "prefix"));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::string flags = "-O1 -Wall -Wextra -Werror";
     if (VORN_SANITIZED)   // the installed library is instrumented too
         flags += " -fsanitize=address,undefined";
-    rig::Result b = sh("make --no-print-directory -C " + q(rig::source_dir() + "/examples") +
-                           " BUILDDIR=" + q(s.str()) + " CXX=" + q(VORN_CXX) + " CC=cc" +
-                           " CXXFLAGS=" + q(flags) + " CFLAGS=" + q(flags + " -pedantic-errors") +
-                           " LDFLAGS=" + q(VORN_SANITIZED ? "-fsanitize=address,undefined" : ""),
+    rig::Result b = sh("make --no-print-directory -C " + quote(rig::source_dir() + "/examples") +
+                           " BUILDDIR=" + quote(s.str()) + " CXX=" + quote(VORN_CXX) + " CC=cc" +
+                           " CXXFLAGS=" + quote(flags) + " CFLAGS=" + quote(flags + " -pedantic-errors") +
+                           " LDFLAGS=" + quote(VORN_SANITIZED ? "-fsanitize=address,undefined" : ""),
                        {{"PKG_CONFIG_PATH", s / "prefix/" + LIB + "/pkgconfig"}});
     ASSERT_EQ(b.status, 0) << b.out << b.err;
 

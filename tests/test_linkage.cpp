@@ -13,7 +13,11 @@
 
 #include <unistd.h>
 
+#include "support/shell.h"
+
 namespace {
+
+using support::quote;
 
 struct Shell {
     int status = -1;
@@ -36,18 +40,10 @@ Shell sh(const std::string &cmd)
     return r;
 }
 
-std::string q(const std::string &s)
-{
-    std::string r = "'";
-    for (char c : s)
-        r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return r + "'";
-}
-
 // The shared objects a program or library records as needed (DT_NEEDED).
 std::vector<std::string> needed(const std::string &file, std::string *log)
 {
-    const Shell r = sh(q(LINKAGE_READELF) + " -d " + q(file));
+    const Shell r = sh(quote(LINKAGE_READELF) + " -d " + quote(file));
     *log = r.out;
     std::vector<std::string> libs;
     const std::string tag = "Shared library: [";
@@ -109,10 +105,10 @@ TEST(Linkage, CProgramLinksEveryLibraryMemberWithCcAlone)
           f);
     fclose(f);
 
-    const Shell linked = sh(q(LINKAGE_CC) + " -std=c99 -Wall -Werror -I" + q(LINKAGE_INCLUDE) + " -o " +
-                        q(prog) + " " + q(src) + " -Wl,--whole-archive " + q(LINKAGE_ARCHIVE) +
-                        " -Wl,--no-whole-archive " + q(LINKAGE_TINFO));
-    const Shell undef = sh(q(LINKAGE_NM) + " -u " + q(LINKAGE_ARCHIVE) +
+    const Shell linked = sh(quote(LINKAGE_CC) + " -std=c99 -Wall -Werror -I" + quote(LINKAGE_INCLUDE) + " -o " +
+                        quote(prog) + " " + quote(src) + " -Wl,--whole-archive " + quote(LINKAGE_ARCHIVE) +
+                        " -Wl,--no-whole-archive " + quote(LINKAGE_TINFO));
+    const Shell undef = sh(quote(LINKAGE_NM) + " -u " + quote(LINKAGE_ARCHIVE) +
                          " | grep -E ' U (_Z[nd]|_ZSt|_ZTV|_ZTI|__cxa_|__gxx_|_Unwind_)|"
                          " U (pow|exp|log|trunc|floor|ceil|round|fmod|sqrt)f?$'");
     EXPECT_EQ(linked.status, 0) << linked.out << "\nrun-time symbols the library refers to:\n"
@@ -124,7 +120,7 @@ TEST(Linkage, CProgramLinksEveryLibraryMemberWithCcAlone)
         for (const std::string &lib : libs)
             EXPECT_FALSE(unwanted(lib)) << "the C program needs " << lib << "\n" << undef.out;
     }
-    sh("rm -rf " + q(dir));
+    sh("rm -rf " + quote(dir));
 }
 
 }  // namespace

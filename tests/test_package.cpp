@@ -18,22 +18,17 @@
 #include <unistd.h>
 
 #include "rig/rig.h"
+#include "support/shell.h"
 #include "support/workdir.h"
 
 namespace {
+
+using support::quote;
 
 // A scratch directory of the test's own, removed with everything in it.
 struct Scratch : support::WorkDir {
     Scratch() : support::WorkDir("vorn-package") {}
 };
-
-std::string q(const std::string &s)   // one single-quoted shell word
-{
-    std::string r = "'";
-    for (char c : s)
-        r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return r + "'";
-}
 
 // A shell command line without a terminal, in the rig's controlled
 // environment plus `env`; builds are given longer than the usual minute.
@@ -64,18 +59,6 @@ bool contains(const std::string &hay, const std::string &needle)
     return hay.find(needle) != std::string::npos;
 }
 
-// A tool on the rig's PATH; a test that needs a missing one says so.
-bool have(const std::string &tool)
-{
-    return sh("command -v " + tool + " >/dev/null").status == 0;
-}
-
-#define NEED(tool)                                                              \
-    do {                                                                        \
-        if (!have(tool))                                                        \
-            GTEST_SKIP() << tool << " is not installed (make test installs it)"; \
-    } while (0)
-
 const std::string OUT = VORN_PACKAGE_OUT;
 
 // Every test starts from the fixture's packages; the fixture says why when
@@ -96,7 +79,7 @@ protected:
         ASSERT_EQ(m.status, 0) << m.err;
         triplet = trim(m.out);
         for (auto [var, name] : {std::pair{&vorn, "vorn"}, {&dev, "libvornform-dev"}, {&dbgsym, "vorn-dbgsym"}}) {
-            rig::Result l = sh("ls " + q(OUT) + "/" + name + "_*_" + arch + ".deb");
+            rig::Result l = sh("ls " + quote(OUT) + "/" + name + "_*_" + arch + ".deb");
             ASSERT_EQ(l.status, 0) << "no " << name << " package in " << OUT << "; build log:\n"
                                    << support::read_file(OUT + "/build.log");
             *var = trim(l.out);
@@ -105,7 +88,7 @@ protected:
 
     std::string field(const std::string &deb, const std::string &name)
     {
-        rig::Result f = sh("dpkg-deb -f " + q(deb) + " " + name);
+        rig::Result f = sh("dpkg-deb -f " + quote(deb) + " " + name);
         EXPECT_EQ(f.status, 0) << f.err;
         return trim(f.out);
     }
@@ -116,7 +99,7 @@ protected:
     {
         std::string root = s / "root";
         for (const std::string &deb : {vorn, dev}) {
-            rig::Result x = sh("dpkg -x " + q(deb) + " " + q(root));
+            rig::Result x = sh("dpkg -x " + quote(deb) + " " + quote(root));
             EXPECT_EQ(x.status, 0) << x.err;
         }
         return root;
@@ -149,8 +132,8 @@ void starts_and_cancels(const std::string &program)
 // text it excused has changed is reported too.
 TEST_F(Package, LintianReportsNoErrorOrWarning)
 {
-    rig::Result r = sh("lintian --pedantic --display-info --show-overrides " + q(vorn) + " " + q(dev) + " " +
-                       q(dbgsym));
+    rig::Result r = sh("lintian --pedantic --display-info --show-overrides " + quote(vorn) + " " + quote(dev) + " " +
+                       quote(dbgsym));
     std::istringstream in(r.out);
     std::string line, bad;
     while (std::getline(in, line))
@@ -166,7 +149,7 @@ TEST_F(Package, LintianReportsNoErrorOrWarning)
 // copyright file and the changelog; nothing of the library's.
 TEST_F(Package, ProgramPackageFieldsAndFiles)
 {
-    NEED("readelf");
+    NEED_TOOL("readelf");
     EXPECT_EQ(field(vorn, "Package"), "vorn");
     EXPECT_EQ(field(vorn, "Architecture"), arch);
     EXPECT_EQ(field(vorn, "Section"), "comm");
@@ -176,8 +159,8 @@ TEST_F(Package, ProgramPackageFieldsAndFiles)
 
     Scratch s;
     std::string root = s / "root";
-    ASSERT_EQ(sh("dpkg -x " + q(vorn) + " " + q(root)).status, 0);
-    rig::Result list = sh("cd " + q(root) + " && find . ! -type d | sort");
+    ASSERT_EQ(sh("dpkg -x " + quote(vorn) + " " + quote(root)).status, 0);
+    rig::Result list = sh("cd " + quote(root) + " && find . ! -type d | sort");
     EXPECT_EQ(list.out,
               "./usr/bin/vorn\n"
               "./usr/share/doc/vorn/changelog.gz\n"
@@ -186,20 +169,20 @@ TEST_F(Package, ProgramPackageFieldsAndFiles)
               "./usr/share/man/man1/vorn.1.gz\n");
 
     const std::string bin = root + "/usr/bin/vorn";
-    rig::Result sections = sh("readelf -S -W " + q(bin));
+    rig::Result sections = sh("readelf -S -W " + quote(bin));
     ASSERT_EQ(sections.status, 0) << sections.err;
     EXPECT_FALSE(contains(sections.out, ".debug_info")) << "not stripped";
     EXPECT_FALSE(contains(sections.out, ".symtab")) << "not stripped";
-    rig::Result dyn = sh("readelf -d -h -W " + q(bin));
+    rig::Result dyn = sh("readelf -d -h -W " + quote(bin));
     EXPECT_TRUE(contains(dyn.out, "DYN (Position-Independent Executable file)")) << dyn.out;   // PIE
     EXPECT_TRUE(contains(dyn.out, "(BIND_NOW)") || contains(dyn.out, "Flags: NOW")) << dyn.out;
-    rig::Result syms = sh("readelf --dyn-syms -W " + q(bin));
+    rig::Result syms = sh("readelf --dyn-syms -W " + quote(bin));
     EXPECT_TRUE(contains(syms.out, "__stack_chk_fail")) << "no stack protector";
     EXPECT_TRUE(contains(syms.out, "_chk@")) << "no fortified functions";
-    rig::Result relro = sh("readelf -l -W " + q(bin));
+    rig::Result relro = sh("readelf -l -W " + quote(bin));
     EXPECT_TRUE(contains(relro.out, "GNU_RELRO")) << relro.out;
 
-    EXPECT_EQ(sh("gzip -t " + q(root + "/usr/share/man/man1/vorn.1.gz")).status, 0);
+    EXPECT_EQ(sh("gzip -t " + quote(root + "/usr/share/man/man1/vorn.1.gz")).status, 0);
     std::string copyright = support::read_file(root + "/usr/share/doc/vorn/copyright");
     EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u)
         << copyright;
@@ -220,7 +203,7 @@ TEST_F(Package, LibraryPackageFieldsAndFiles)
 
     Scratch s;
     std::string root = s / "root";
-    ASSERT_EQ(sh("dpkg -x " + q(dev) + " " + q(root)).status, 0);
+    ASSERT_EQ(sh("dpkg -x " + quote(dev) + " " + quote(root)).status, 0);
     const std::string lib = "usr/lib/" + triplet;
     for (const std::string &f : {lib + "/libvornform.a", lib + "/pkgconfig/vornform.pc",
                                 lib + "/cmake/vornform/vornformConfig.cmake",
@@ -233,17 +216,17 @@ TEST_F(Package, LibraryPackageFieldsAndFiles)
     for (const char *f : {"usr/lib/libvornform.a", "usr/lib/pkgconfig", "usr/include/form.h", "usr/bin",
                                 "usr/include/form/form_priv.h"})
         EXPECT_FALSE(exists(root + "/" + f)) << f;
-    rig::Result other = sh("cd " + q(root) + " && find . ! -type d | grep -v -e '^./" + lib +
+    rig::Result other = sh("cd " + quote(root) + " && find . ! -type d | grep -v -e '^./" + lib +
                            "/' -e '^./usr/include/form/form.h$' -e '^./usr/share/man/man3/' -e "
                            "'^./usr/share/doc/libvornform-dev/' -e '^./usr/share/lintian/overrides/'");
     EXPECT_EQ(other.out, "") << "files outside the library's places";
 
     EXPECT_TRUE(contains(support::read_file(root + "/" + lib + "/pkgconfig/vornform.pc"), "\nlibdir=${prefix}/lib/" + triplet + "\n"));
     // Position-independent: the whole library goes into a shared object.
-    rig::Result so = sh(std::string(VORN_CXX) + " -shared -o " + q(s / "libwhole.so") + " -Wl,--whole-archive " +
-                        q(root + "/" + lib + "/libvornform.a") + " -Wl,--no-whole-archive -ltinfo");
+    rig::Result so = sh(std::string(VORN_CXX) + " -shared -o " + quote(s / "libwhole.so") + " -Wl,--whole-archive " +
+                        quote(root + "/" + lib + "/libvornform.a") + " -Wl,--no-whole-archive -ltinfo");
     EXPECT_EQ(so.status, 0) << so.err;
-    rig::Result dbg = sh("readelf -S -W " + q(root + "/" + lib + "/libvornform.a") + " | grep -c '\\.debug_'");
+    rig::Result dbg = sh("readelf -S -W " + quote(root + "/" + lib + "/libvornform.a") + " | grep -c '\\.debug_'");
     EXPECT_EQ(trim(dbg.out), "0") << "the static library keeps its debug sections";
 }
 
@@ -260,12 +243,12 @@ TEST_F(Package, StagedProgramStarts)
 // link page, which shows the library's page.
 TEST_F(Package, ManualPagesFoundByName)
 {
-    NEED("man");
-    NEED("col");
+    NEED_TOOL("man");
+    NEED_TOOL("col");
     Scratch s;
     std::string root = unpack(s);
     const std::map<std::string, std::string> env{{"MANWIDTH", "80"}, {"MAN_KEEP_FORMATTING", ""}};
-    std::string man = "man -M " + q(root + "/usr/share/man") + " ";
+    std::string man = "man -M " + quote(root + "/usr/share/man") + " ";
     rig::Result v = sh(man + "1 vorn | col -b", env);
     ASSERT_EQ(v.status, 0) << v.err;
     EXPECT_TRUE(contains(v.out, "VORN(1)")) << v.out.substr(0, 200);
@@ -289,7 +272,7 @@ TEST_F(Package, ManualPagesFoundByName)
     ASSERT_GE(list.size(), 2u) << names;
     for (const auto &n : list) {
         SCOPED_TRACE(n);
-        rig::Result r = sh(man + "3 " + q(n) + " | col -b", env);
+        rig::Result r = sh(man + "3 " + quote(n) + " | col -b", env);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(contains(r.out, "VORNFORM(3)")) << r.out.substr(0, 200);
         if (n != "vornform") {
@@ -308,36 +291,37 @@ TEST_F(Package, ManualPagesFoundByName)
 // programs shows its form and prints what was accepted.
 TEST_F(Package, ExamplesBuildFromStagedRootAndRun)
 {
-    NEED("pkg-config");
-    NEED("make");
-    NEED("cc");
+    NEED_TOOL("pkg-config");
+    NEED_TOOL("make");
+    NEED_TOOL("cc");
     Scratch s;
     std::string root = unpack(s);
     const std::string shipped = root + "/usr/share/doc/libvornform-dev/examples";
     for (const char *f : {"example.cpp", "example.c", "Makefile", "CMakeLists.txt"})
         EXPECT_TRUE(exists(shipped + "/" + f)) << f;
-    ASSERT_EQ(sh("cp -R " + q(shipped) + " " + q(s / "src")).status, 0);
-    ASSERT_EQ(sh("mkdir " + q(s / "pc") + " " + q(s / "docs") + " && : > " + q(s / "docs/report.txt")).status, 0);
+    ASSERT_EQ(sh("cp -R " + quote(shipped) + " " + quote(s / "src")).status, 0);
+    ASSERT_EQ(sh("mkdir " + quote(s / "pc") + " " + quote(s / "docs") + " && : > " + quote(s / "docs/report.txt")).status,
+              0);
 
     const std::map<std::string, std::string> pc_env{
         {"PKG_CONFIG_LIBDIR", root + "/usr/lib/" + triplet + "/pkgconfig"}, {"PKG_CONFIG_SYSROOT_DIR", root}};
     rig::Result flags = sh("pkg-config --cflags --libs vornform", pc_env);
     ASSERT_EQ(flags.status, 0) << flags.err;
     EXPECT_TRUE(contains(flags.out, "-I" + root + "/usr/include")) << flags.out;
-    rig::Result mk = sh("make --no-print-directory -C " + q(s / "src") + " BUILDDIR=" + q(s / "pc") + " CXX=" +
-                            q(VORN_CXX) + " CC=cc CXXFLAGS='-O1 -Wall -Wextra -Werror'" +
+    rig::Result mk = sh("make --no-print-directory -C " + quote(s / "src") + " BUILDDIR=" + quote(s / "pc") + " CXX=" +
+                            quote(VORN_CXX) + " CC=cc CXXFLAGS='-O1 -Wall -Wextra -Werror'" +
                             " CFLAGS='-O1 -Wall -Wextra -Werror -pedantic-errors'",
                         pc_env);
     ASSERT_EQ(mk.status, 0) << mk.out << mk.err;
 
-    std::string cmake = q(VORN_CMAKE);
-    rig::Result conf = sh(cmake + " -S " + q(s / "src") + " -B " + q(s / "cm") + " -DCMAKE_PREFIX_PATH=" +
-                          q(root + "/usr") + " -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror");
+    std::string cmake = quote(VORN_CMAKE);
+    rig::Result conf = sh(cmake + " -S " + quote(s / "src") + " -B " + quote(s / "cm") + " -DCMAKE_PREFIX_PATH=" +
+                          quote(root + "/usr") + " -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror");
     ASSERT_EQ(conf.status, 0) << conf.out << conf.err;
     // The package found is the staged one, not one installed in the system.
     EXPECT_TRUE(contains(support::read_file(s / "cm/CMakeCache.txt"),
                          "vornform_DIR:PATH=" + root + "/usr/lib/" + triplet + "/cmake/vornform\n"));
-    rig::Result build = sh(cmake + " --build " + q(s / "cm"));
+    rig::Result build = sh(cmake + " --build " + quote(s / "cm"));
     ASSERT_EQ(build.status, 0) << build.out << build.err;
 
     for (const std::string prog : {"pc/example", "pc/example-c", "cm/example", "cm/example-c"}) {
