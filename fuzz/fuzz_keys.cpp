@@ -171,26 +171,6 @@ void check_stored(const fuzz::Args &a)
         wrong("a bounded int outside -5..100");
 }
 
-// Puts `bytes` on descriptor 0 through a pipe whose write end is closed.
-void feed(const void *bytes, size_t n)
-{
-    int p[2];
-    if (pipe(p) != 0)
-        abort();
-    const char *b = static_cast<const char *>(bytes);
-    while (n > 0) {
-        ssize_t w = write(p[1], b, n);
-        if (w <= 0)
-            abort();
-        b += w;
-        n -= static_cast<size_t>(w);
-    }
-    close(p[1]);
-    if (dup2(p[0], STDIN_FILENO) < 0)
-        abort();
-    close(p[0]);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -204,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string typed = stormy ? storm(data + 1, size - 1)
                                : std::string(reinterpret_cast<const char *>(data) + 1, size - 1);
     typed += suffix;
-    feed(typed.data(), typed.size());
+    fuzz::feed(typed.data(), typed.size());
 
     if (stormy) {
         // Leaving is refused, so an accept always ends it (text fields
@@ -238,14 +218,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             wrong("a value without its terminating NUL");
         check_stored(args);
     }
-    // Bytes read ahead stay on the decoder's push-back stack for the next
-    // form; deliver them now (nothing here begins a key string), so every
-    // input starts alike.
-    if (getKchar_cnt() > 0) {
-        std::string x(200, 'x');
-        feed(x.data(), x.size());
-        while (getKchar_cnt() > 0)
-            getKchar();
-    }
+    fuzz::drain_read_ahead();
     return 0;
 }

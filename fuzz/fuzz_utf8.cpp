@@ -196,25 +196,6 @@ void check(const fuzz::Args &a, const Screen &scr)
         wrong(("a choice list that shows [" + on + "] and stores").c_str(), items[pick]);
 }
 
-void feed(const void *bytes, size_t n)
-{
-    int p[2];
-    if (pipe(p) != 0)
-        abort();
-    const char *b = static_cast<const char *>(bytes);
-    while (n > 0) {
-        ssize_t w = write(p[1], b, n);
-        if (w <= 0)
-            abort();
-        b += w;
-        n -= static_cast<size_t>(w);
-    }
-    close(p[1]);
-    if (dup2(p[0], STDIN_FILENO) < 0)
-        abort();
-    close(p[0]);
-}
-
 // Standard output into a file of its own, emptied for every input.
 FILE *screen_file()
 {
@@ -266,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::string typed(reinterpret_cast<const char *>(data), size);
     typed += "\r\x05\x05\x05";
-    feed(typed.data(), typed.size());
+    fuzz::feed(typed.data(), typed.size());
 
     fuzz::Args args(script);
     int r = putformv(1, 0, 1, form_template, args.cursor());
@@ -281,12 +262,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             wrong("a value without its terminating NUL", "");
         check(args, scr);
     }
-    // Bytes read ahead stay on the push-back stack: deliver them now.
-    if (getKchar_cnt() > 0) {
-        std::string x(200, 'x');
-        feed(x.data(), x.size());
-        while (getKchar_cnt() > 0)
-            getKchar();
-    }
+    fuzz::drain_read_ahead();
     return 0;
 }

@@ -147,4 +147,33 @@ std::vector<std::string_view> Args::lines(std::string_view script)
     return out;
 }
 
+void feed(const void *bytes, size_t n)
+{
+    int p[2];
+    if (pipe(p) != 0)
+        abort();
+    const char *b = static_cast<const char *>(bytes);
+    while (n > 0) {
+        ssize_t w = write(p[1], b, n);
+        if (w <= 0)
+            abort();
+        b += w;
+        n -= static_cast<size_t>(w);
+    }
+    close(p[1]);
+    if (dup2(p[0], STDIN_FILENO) < 0)
+        abort();
+    close(p[0]);
+}
+
+void drain_read_ahead()
+{
+    if (getKchar_cnt() > 0) {
+        std::string x(200, 'x');
+        feed(x.data(), x.size());
+        while (getKchar_cnt() > 0)
+            getKchar();
+    }
+}
+
 }  // namespace fuzz

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// harness.h - what the three fuzz targets share: a terminal capability table
+// harness.h - what the fuzz targets share: a terminal capability table
 // of readable markers (no real terminal is opened), standard output sent to
 // /dev/null, a small fixed directory for directory lists and alias files,
 // template errors turned into an exception, and the argument script that
-// supplies putform() arguments of every kind.
+// supplies putform() arguments of every kind; input fed on descriptor 0.
 #ifndef FUZZ_HARNESS_H
 #define FUZZ_HARNESS_H
 
@@ -33,6 +33,15 @@ enum KeySet { KEYS_ANSI, KEYS_LF_DOWN, KEYS_SPARSE, KEYS_LONG, KEYS_COUNT };
 void setup(KeySet keys = KEYS_ANSI);
 void load_fm(KeySet keys);
 const std::string &fixed_dir();
+
+// Puts `bytes` on descriptor 0 through a pipe whose write end is closed
+// (the pipe holds the whole input at once).
+void feed(const void *bytes, size_t n);
+
+// Bytes read ahead stay on the decoder's push-back stack for the next form;
+// delivers them (nothing the filler begins is a key string), so every input
+// starts alike.
+void drain_read_ahead();
 
 // The argument script: one argument per line (at most 64), each in the
 // letters of tests/support/argscript.h; lines it does not understand are
