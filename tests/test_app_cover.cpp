@@ -17,22 +17,15 @@ using namespace app_test;
 
 namespace {
 
+// "" when the cover sheet can be submitted and read back; otherwise why not.
 std::string missing_tools()
 {
-    for (const char *p : {"/usr/bin/sendfax", "/usr/bin/tr"})
-        if (access(p, X_OK) != 0)
-            return std::string(p) + " is not installed (Debian: hylafax-client)";
-    if (access("/usr/bin/gs", X_OK) != 0)
-        return "/usr/bin/gs is not installed (Debian: ghostscript)";
-    return "";
+    return faxqueue::missing({{"/usr/bin/sendfax", "hylafax-client"},
+                              {"/usr/bin/tr", "hylafax-client"},
+                              {"/usr/bin/gs", "ghostscript"}});
 }
 
-#define REQUIRE_QUEUE(q)                                     \
-    do {                                                     \
-        if (std::string why = missing_tools(); !why.empty()) \
-            GTEST_SKIP() << why;                             \
-        FAXQUEUE_REQUIRE(q);                                 \
-    } while (0)
+#define REQUIRE_QUEUE(q) FAXQUEUE_REQUIRE_WITH(q, missing_tools())
 
 // The ISO-8859-1 locale the build made in its own LOCPATH; empty when
 // localedef could not make it.

@@ -41,18 +41,12 @@ std::vector<std::string> jobs_tagged(const std::string &spool, const std::string
 // "" when the tests' queue may take jobs here; otherwise why not.
 std::string missing_tools()
 {
-    for (const char *p : {"/usr/bin/sendfax", "/usr/bin/faxstat", "/usr/bin/tr"})
-        if (access(p, X_OK) != 0)
-            return std::string(p) + " is not installed (Debian: hylafax-client)";
-    return "";
+    return faxqueue::missing({{"/usr/bin/sendfax", "hylafax-client"},
+                              {"/usr/bin/faxstat", "hylafax-client"},
+                              {"/usr/bin/tr", "hylafax-client"}});
 }
 
-#define REQUIRE_QUEUE(q)                                    \
-    do {                                                    \
-        if (std::string why = missing_tools(); !why.empty()) \
-            GTEST_SKIP() << why;                            \
-        FAXQUEUE_REQUIRE(q);                                \
-    } while (0)
+#define REQUIRE_QUEUE(q) FAXQUEUE_REQUIRE_WITH(q, missing_tools())
 
 struct Submitted {
     int status = -1;

@@ -20,13 +20,9 @@ namespace {
 
 const std::string fixtures = rig::source_dir() + "/tests/fixtures";
 
-#define REQUIRE_QUEUE(q)                                                             \
-    do {                                                                             \
-        for (const char *p_ : {"/usr/bin/sendfax", "/usr/bin/tr"})                   \
-            if (access(p_, X_OK) != 0)                                               \
-                GTEST_SKIP() << p_ << " is not installed (Debian: hylafax-client)";  \
-        FAXQUEUE_REQUIRE(q);                                                         \
-    } while (0)
+#define REQUIRE_QUEUE(q)                                                                    \
+    FAXQUEUE_REQUIRE_WITH(q, faxqueue::missing({{"/usr/bin/sendfax", "hylafax-client"}, \
+                                                {"/usr/bin/tr", "hylafax-client"}}))
 
 // A HOME of the test's own whose ~/.hylarc names the queue, as the README
 // tells a user to reach another fax server: no FAXSERVER at all.

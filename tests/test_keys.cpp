@@ -44,6 +44,24 @@ struct KeyCase {
     std::string terminfo = "";
 };
 
+// Types each case's bytes and a 'q' into the key driver on a terminal and
+// compares what it decoded before the 'q'.
+void expect_decoded(const std::vector<KeyCase> &cases)
+{
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::Pty p(keys(c.term, c.terminfo));
+        ASSERT_TRUE(p.wait_raw("ready")) << p.raw();
+        ASSERT_TRUE(p.wait_idle());
+        size_t mark = p.raw_mark();
+        p.type(c.typed + "q");
+        ASSERT_TRUE(p.wait_raw("[113:0]", mark)) << p.raw_since(mark);
+        EXPECT_EQ(p.wait_exit(), 0);
+        std::string got = p.raw_since(mark);
+        EXPECT_EQ(got.substr(0, got.find("[113:0]")), c.expected);
+    }
+}
+
 TEST(Keys, TypedBytesDecodeAgainstTheTerminalsKeyStrings)
 {
     const std::string none = rig::bin_dir() + "/terminfo-pagekeys-none";
@@ -85,18 +103,7 @@ TEST(Keys, TypedBytesDecodeAgainstTheTerminalsKeyStrings)
         {"vt200 default page keys", "vt200", "\x1b[5~\x1b[6~", codes({266, 267}), none},
         {"no page-key defaults for vt220", "vt220", "\x1b[5~", "\a", none},
     };
-    for (const KeyCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        rig::Pty p(keys(c.term, c.terminfo));
-        ASSERT_TRUE(p.wait_raw("ready")) << p.raw();
-        ASSERT_TRUE(p.wait_idle());
-        size_t mark = p.raw_mark();
-        p.type(c.typed + "q");
-        ASSERT_TRUE(p.wait_raw("[113:0]", mark)) << p.raw_since(mark);
-        EXPECT_EQ(p.wait_exit(), 0);
-        std::string got = p.raw_since(mark);
-        EXPECT_EQ(got.substr(0, got.find("[113:0]")), c.expected);
-    }
+    expect_decoded(cases);
 }
 
 // Every key form on real terminal entries: the entry's own string and, for
@@ -122,18 +129,7 @@ TEST(Keys, EveryKeyFormOnRealEntries)
         {"rxvt-unicode-256color", "rxvt-unicode-256color", "\x1b[7~\x1b[3~\x1b[Z\x1b[8~\x1bOA",
          codes({265, 270, 271, 272, 256})},
     };
-    for (const KeyCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        rig::Pty p(keys(c.term));
-        ASSERT_TRUE(p.wait_raw("ready")) << p.raw();
-        ASSERT_TRUE(p.wait_idle());
-        size_t mark = p.raw_mark();
-        p.type(c.typed + "q");
-        ASSERT_TRUE(p.wait_raw("[113:0]", mark)) << p.raw_since(mark);
-        EXPECT_EQ(p.wait_exit(), 0);
-        std::string got = p.raw_since(mark);
-        EXPECT_EQ(got.substr(0, got.find("[113:0]")), c.expected);
-    }
+    expect_decoded(cases);
 }
 
 // An escape sequence of no key is read to its end by the ECMA-48 grammar,
@@ -150,18 +146,7 @@ TEST(Keys, UnknownSequencesAreReadToTheirEnd)
         {"an ESC breaks a CSI off and starts a key", "marker", "\x1b[12\x1b[A", "\a[256:0]"},
         {"ESC ESC: the first alone", "marker", "\x1b\x1bx", "[27:1]\a"},
     };
-    for (const KeyCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        rig::Pty p(keys(c.term));
-        ASSERT_TRUE(p.wait_raw("ready")) << p.raw();
-        ASSERT_TRUE(p.wait_idle());
-        size_t mark = p.raw_mark();
-        p.type(c.typed + "q");
-        ASSERT_TRUE(p.wait_raw("[113:0]", mark)) << p.raw_since(mark);
-        EXPECT_EQ(p.wait_exit(), 0);
-        std::string got = p.raw_since(mark);
-        EXPECT_EQ(got.substr(0, got.find("[113:0]")), c.expected);
-    }
+    expect_decoded(cases);
 }
 
 // A lone ESC is delivered only when the next byte has come; a byte that

@@ -196,4 +196,12 @@ std::vector<std::string> docq(const Queue &q)
     return names;
 }
 
+std::string missing(std::initializer_list<Program> programs)
+{
+    for (const Program &p : programs)
+        if (access(p.path, X_OK) != 0)
+            return std::string(p.path) + " is not installed (Debian: " + p.package + ")";
+    return "";
+}
+
 }  // namespace faxqueue

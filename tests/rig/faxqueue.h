@@ -31,6 +31,7 @@
 #ifndef TESTS_RIG_FAXQUEUE_H
 #define TESTS_RIG_FAXQUEUE_H
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -111,6 +112,15 @@ std::vector<std::string> docq(const Queue &q);
 // A file's bytes ("" when it cannot be read).
 std::string read(const std::string &path);
 
+// A program a test runs beside the queue, and the Debian package it is
+// installed from.
+struct Program {
+    const char *path, *package;
+};
+// "" when every one of `programs` can be run; otherwise why the first one
+// cannot ("<path> is not installed (Debian: <package>)").
+std::string missing(std::initializer_list<Program> programs);
+
 }  // namespace faxqueue
 
 // Skip the test when the queue cannot run on this machine, fail it when the
@@ -124,6 +134,16 @@ std::string read(const std::string &path);
             else                                                           \
                 FAIL() << "private fax queue: " << faxqueue_q_.why;        \
         }                                                                  \
+    } while (0)
+
+// The same, after skipping the test when `missing_why` (what the test lacks
+// besides the queue, "" when nothing) is not empty: the queue is then not
+// started at all.
+#define FAXQUEUE_REQUIRE_WITH(q, missing_why)                                   \
+    do {                                                                        \
+        if (std::string faxqueue_why_ = (missing_why); !faxqueue_why_.empty()) \
+            GTEST_SKIP() << faxqueue_why_;                                      \
+        FAXQUEUE_REQUIRE(q);                                                    \
     } while (0)
 
 #endif
