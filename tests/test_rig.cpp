@@ -278,7 +278,10 @@ TEST(RigExit, HangupEndsAReader)
     EXPECT_EQ(echo.wait_exit(), 3);   // saw end of input
     echo.type("ignored after hang-up");
 
-    rig::Pty shell(sh("read x"));
+    // The hang-up's SIGHUP ends the shell, also where its read has already
+    // failed (the terminal's master is closed a moment before the kernel
+    // hangs it up) and the shell has gone on to the command after it.
+    rig::Pty shell(sh("read x; exec sleep 60"));
     ASSERT_TRUE(shell.wait_idle());
     shell.hangup();
     EXPECT_EQ(shell.wait_exit(), 128 + SIGHUP);

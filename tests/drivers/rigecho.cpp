@@ -4,7 +4,9 @@
 // one byte) in raw mode with output processing off, and writes each byte
 // back as "[hh]". 'q' restores the terminal and ends with status 0; end of
 // input (the terminal hung up; SIGHUP is ignored to see it) ends with 3, a
-// read error with 4.
+// read error with 4. A read that comes while the kernel is still hanging
+// up the terminal after its master closed fails with EIO rather than
+// returning 0: that is the hang-up too.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -52,7 +54,7 @@ int main()
         ssize_t n = read(0, &c, 1);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n == 0) {
+        if (n == 0 || (n < 0 && errno == EIO)) {
             fprintf(stderr, "rigecho: end of input\n");
             return 3;
         }
