@@ -9,9 +9,9 @@
 #include "test_app_form.h"
 
 #include <regex>
-#include <sys/stat.h>
 
 #include "rig/faxqueue.h"
+#include "support/locale.h"
 
 using namespace app_test;
 
@@ -26,17 +26,6 @@ std::string missing_tools()
 }
 
 #define REQUIRE_QUEUE(q) FAXQUEUE_REQUIRE_WITH(q, missing_tools())
-
-// The ISO-8859-1 locale the build made in its own LOCPATH; empty when
-// localedef could not make it.
-std::map<std::string, std::string> latin1_locale()
-{
-    const std::string dir = rig::bin_dir() + "/locale";
-    struct stat st;
-    if (stat((dir + "/en_US.ISO-8859-1/LC_CTYPE").c_str(), &st) != 0)
-        return {};
-    return {{"LOCPATH", dir}, {"LC_ALL", "en_US.ISO-8859-1"}};
-}
 
 rig::Options vorn(const WorkDir &w, const faxqueue::Queue &q, const std::map<std::string, std::string> &locale)
 {
@@ -110,10 +99,7 @@ TEST(CoverSheet, Latin1TextsArePrintedAsTyped)
 {
     const faxqueue::Queue &q = faxqueue::shared();
     REQUIRE_QUEUE(q);
-    const auto locale = latin1_locale();
-    if (locale.empty())
-        GTEST_SKIP() << "no ISO-8859-1 locale: localedef could not make en_US.ISO-8859-1 "
-                        "in the build's locale directory (it needs the locales package)";
+    NEED_LATIN1(locale);
     WorkDir w;
     const std::string name = unique_name("latin1");
     write_file(w / name, doc_text);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -109,6 +110,37 @@ inline size_t count(const std::string &s, const std::string &what)
     for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
         n++;
     return n;
+}
+
+// What a strace log of the driver's reads of descriptor 0 and writes to 1
+// shows: how many keys it read, and the most writes between the reads of
+// two keys. With `whole_characters` (a log written with -xx) the rest of a
+// UTF-8 character is read as part of its key.
+struct KeyWrites {
+    int keys = 0, worst = 0;
+};
+inline KeyWrites writes_per_key(std::istream &log, bool whole_characters = false)
+{
+    KeyWrites r;
+    int writes = 0;
+    for (std::string line; std::getline(log, line);) {
+        size_t at = line.find("read(0, ");
+        if (at != std::string::npos) {
+            if (line.find("= 1") == std::string::npos)
+                continue;
+            if (whole_characters && line.compare(at + 8, 3, "\"\\x") == 0) {
+                int b = std::stoi(line.substr(at + 11, 2), nullptr, 16);
+                if (b >= 0x80 && b <= 0xbf)
+                    continue;
+            }
+            if (r.keys++ > 0)
+                r.worst = std::max(r.worst, writes);
+            writes = 0;
+        } else if (line.find("write(1,") != std::string::npos) {
+            writes++;
+        }
+    }
+    return r;
 }
 
 }  // namespace formtest

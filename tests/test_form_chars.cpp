@@ -11,8 +11,9 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "support/locale.h"
 
 using namespace formtest;
 
@@ -20,23 +21,6 @@ namespace {
 
 const std::map<std::string, std::string> UTF8 = {{"LC_ALL", "C.UTF-8"}};
 const std::map<std::string, std::string> C_LOCALE = {{"LC_ALL", "C"}};
-
-// The ISO-8859-1 locale the build made into its own LOCPATH; empty when
-// localedef could not make it.
-std::map<std::string, std::string> latin1()
-{
-    const std::string dir = rig::bin_dir() + "/locale";
-    struct stat st;
-    if (stat((dir + "/en_US.ISO-8859-1/LC_CTYPE").c_str(), &st) != 0)
-        return {};
-    return {{"LOCPATH", dir}, {"LC_ALL", "en_US.ISO-8859-1"}};
-}
-
-#define NEED_LATIN1(env)                                                                      \
-    const auto env = latin1();                                                                \
-    if (env.empty())                                                                          \
-        GTEST_SKIP() << "no ISO-8859-1 locale: localedef could not make en_US.ISO-8859-1 " \
-                        "in the build's locale directory (it needs the locales package)"
 
 const std::string ALNUM = "Illegal character - Alphanumeric field!!";
 const std::string NO_ROOM = "No room for this character in the field!!";
@@ -148,23 +132,9 @@ TEST(FormChars, OneWritePerCharacter)
 
     std::ifstream f(p.cwd() + "/" + log);
     ASSERT_TRUE(f.good()) << "no trace";
-    std::string line;
-    int keys_read = 0, writes = 0, worst = 0;
-    while (std::getline(f, line)) {
-        size_t at = line.find("read(0, \"\\x");
-        if (at != std::string::npos && line.find("= 1") != std::string::npos) {
-            int b = std::stoi(line.substr(at + 11, 2), nullptr, 16);
-            if (b >= 0x80 && b <= 0xbf)
-                continue;       // the rest of a character
-            if (keys_read++ > 0)
-                worst = std::max(worst, writes);
-            writes = 0;
-        } else if (line.find("write(1,") != std::string::npos) {
-            writes++;
-        }
-    }
-    EXPECT_EQ(keys_read, 8);
-    EXPECT_LE(worst, 1);
+    KeyWrites w = writes_per_key(f, true);
+    EXPECT_EQ(w.keys, 8);
+    EXPECT_LE(w.worst, 1);
 }
 
 TEST(FormChars, Utf8RefusesWhatFillsNoSingleCell)

@@ -298,22 +298,9 @@ TEST(FormEditor, OneWritePerKey)
 
     std::ifstream f(p.cwd() + "/" + log);
     ASSERT_TRUE(f.good()) << "no trace";
-    std::string line;
-    int reads = 0, writes_since_read = 0, worst = 0;
-    std::vector<std::string> events;
-    while (std::getline(f, line)) {
-        if (line.find("read(0,") != std::string::npos) {
-            if (line.find("= 1") == std::string::npos)
-                continue;
-            reads++;
-            worst = std::max(worst, reads > 1 ? writes_since_read : 0);
-            writes_since_read = 0;
-        } else if (line.find("write(1,") != std::string::npos) {
-            writes_since_read++;
-        }
-    }
-    EXPECT_GE(reads, 20);
-    EXPECT_LE(worst, 1);
+    KeyWrites w = writes_per_key(f);
+    EXPECT_GE(w.keys, 20);
+    EXPECT_LE(w.worst, 1);
 }
 
 // One field of every kind, as a program passes its variables to putform.
