@@ -16,6 +16,11 @@
 #include <ctime>
 #include <regex>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "rig/faxqueue.h"
 
 using namespace app_test;
@@ -298,6 +303,72 @@ TEST(FaxQueue, PrivateSpoolOnLoopback)
     std::string config = read_file(q.spool + "/etc/config");
     EXPECT_NE(config.find("ModemGroup:     \"any:^$\""), std::string::npos) << config;
     EXPECT_NE(config.find("SendFaxCmd:     /bin/false"), std::string::npos) << config;
+}
+
+// One client session on the queue's port, a command and its reply a line.
+class Session {
+public:
+    explicit Session(int port)
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Session()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    std::string reply()
+    {
+        std::string line;
+        char c;
+        while (read(fd_, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line.substr(0, line.find('\r'));
+    }
+    std::string command(const std::string &c)
+    {
+        std::string l = c + "\r\n";
+        if (write(fd_, l.data(), l.size()) != static_cast<ssize_t>(l.size()))
+            return "";
+        return reply();
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// hfaxd reloads a job whose file is newer than its own note of the job's
+// last change; a job made in the first milliseconds of a second must keep
+// what its client set on it (hfaxd's clock running behind the file stamps
+// lost it, and the submission failed for want of a dial string).
+TEST(FaxQueue, JobMadeAsASecondBeginsKeepsItsParameters)
+{
+    const faxqueue::Queue &q = faxqueue::shared();
+    REQUIRE_QUEUE(q);
+    for (int i = 0; i < 10; i++) {
+        Session s(q.port);
+        ASSERT_TRUE(s.ok()) << q.server;
+        ASSERT_EQ(s.reply().substr(0, 3), "220");
+        ASSERT_EQ(s.command("USER root").substr(0, 3), "230");
+        // Just past the start of the next second.
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        timespec until{0, 1000000000L - now.tv_nsec + 300000};
+        nanosleep(&until, nullptr);
+        ASSERT_EQ(s.command("JNEW").substr(0, 3), "200");
+        ASSERT_EQ(s.command("JPARM DIALSTRING \"5550100\"").substr(0, 3), "213");
+        std::string r = s.command("JSUBM");
+        EXPECT_EQ(r.find("DIALSTRING"), std::string::npos) << "try " << i << ": " << r;
+    }
 }
 
 // A daemon of the given process id is gone (ended, or a zombie no one

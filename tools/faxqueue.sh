@@ -25,7 +25,8 @@
 #              and faxrm run with HOME=DIR/home reach this queue and no other
 #              (Debian's hyla.conf names a Host, and a configured Host wins
 #              over FAXSERVER; this one's Host and Port win over hyla.conf)
-# DIR/state    process ids, port, the daemons' own output
+# DIR/state    process ids, port, the daemons' own output, and hfaxd's
+#              clock (faxqueue-clock.c beside this script, built at start)
 # DIR/owner    who started it: the process id and its start time
 #
 # Needs root: faxq insists on real uid root, hfaxd chroots into the spool;
@@ -240,6 +241,18 @@ next_port() { # previous-or-empty
     done
 }
 
+# hfaxd reads time() to note when it wrote a job file, and reloads a job
+# whose file is newer than that note; time() can run a tick behind the file
+# stamps, losing what a client had set on a job made just after a second
+# began. hfaxd gets a time() read from the fine clock (faxqueue-clock.c).
+build_clock() {
+    src=$(dirname "$0")/faxqueue-clock.c
+    [ -r "$src" ] || die "no $src"
+    command -v cc >/dev/null 2>&1 || cannot "cc is not installed (Debian: gcc); no private queue"
+    cc -O2 -shared -fPIC -o "$state/clock.so" "$src" >"$state/clock.out" 2>&1 ||
+        die "cannot build $src: $(tr '\n' ' ' <"$state/clock.out")"
+}
+
 start_faxq() {
     rm -f "$spool/FIFO"
     # A session of its own: no signal from the terminal (an interrupt, its
@@ -262,7 +275,7 @@ start_faxq() {
 # hfaxd has not bound within 3 s counts as taken.
 start_hfaxd() { # port [picked]
     # -l before -i: an -i without an -l in front of it listens on every address.
-    setsid /usr/sbin/hfaxd -d -q "$spool" -l 127.0.0.1 -i "$1" </dev/null >"$state/hfaxd.out" 2>&1 &
+    setsid env LD_PRELOAD="$state/clock.so" /usr/sbin/hfaxd -d -q "$spool" -l 127.0.0.1 -i "$1" </dev/null >"$state/hfaxd.out" 2>&1 &
     echo $! >"$state/hfaxd.pid"
     i=0
     while [ $i -lt 100 ]; do
@@ -309,6 +322,7 @@ start() { # DIR [PORT]
     stop
     command -v setpriv >/dev/null 2>&1 || cannot "setpriv is not installed (Debian: util-linux); no private queue"
     make_spool
+    build_clock
     if [ -n "$port" ] && in_use "$port"; then
         die "port $port is in use by another program"
     fi
