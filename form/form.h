@@ -197,7 +197,8 @@ int putforma(int drawmode, int noesc, int edit, const char *tmpl, const form_arg
 #endif
 
 #ifndef __cplusplus
-/* Elements of an argument array, one per specifier, in template order:
+/* Elements of an argument array, one for each field of the template, in
+   the order the template takes them:
      form_arg args[] = { FORM_CHARS(name), FORM_INT_P(&copies), FORM_STR("1.0") };
      putforma(1, 0, 1, tmpl, args, FORM_NARGS(args));
    A pointer of another type than the macro's does not compile, nor does a

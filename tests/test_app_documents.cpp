@@ -238,13 +238,7 @@ TEST_P(Documents, IntoTheTemporaryFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Documents, ::testing::Range<size_t>(0, cases().size()),
-                         [](const testing::TestParamInfo<size_t> &i) {
-                             std::string n = cases()[i.param].name;
-                             for (char &ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         case_names(cases));
 
 // ------------------------------------------------------- a full file system
 

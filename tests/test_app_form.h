@@ -231,6 +231,20 @@ inline std::string joined(const std::set<std::string> &s)
     return r;
 }
 
+// Names for the tests of a parameterised table: each case's name with the
+// characters a test name cannot hold turned into '_'.
+template <class Cases>
+auto case_names(Cases cases)
+{
+    return [cases](const testing::TestParamInfo<size_t> &i) {
+        std::string n = cases()[i.param].name;
+        for (char &ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return n;
+    };
+}
+
 }  // namespace app_test
 
 #endif

@@ -217,13 +217,7 @@ TEST_P(FormTable, CommandLinesStatusAndMessages)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FormTable, ::testing::Range<size_t>(0, cases().size()),
-                         [](const testing::TestParamInfo<size_t> &i) {
-                             std::string n = cases()[i.param].name;
-                             for (char &ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         case_names(cases));
 
 }  // namespace
 
