@@ -122,8 +122,7 @@ bool value_fits(const fld_t *f, int cell, const char *ch, size_t n, bool cut)
         total += cl;
         at += len;
     }
-    const size_t size = f->vsize ? f->vsize : static_cast<size_t>(f->width) + 1;
-    return (any ? end - first : 0) < size;
+    return (any ? end - first : 0) < whole;
 }
 
 // A character refused because the value would no longer fit.
