@@ -24,10 +24,6 @@ enum { FM_NOSIG = FORM_NOSIG, FM_REOPEN = FORM_REOPEN };
 
 void form_sig_handler(int sig);
 
-// SIGINT and SIGTERM: the two signals that end the program, let through
-// only where it waits.
-sigset_t form_signals();
-
 // The capability slots of fm_t in the order initform loads them, with their
 // termcap names: the one list of them, also for whatever fills fm without
 // a terminal entry (the tests, the fuzz harness).

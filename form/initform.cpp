@@ -101,7 +101,9 @@ const fm_cap_t fm_caps[] = {
 };
 const size_t fm_ncaps = sizeof fm_caps / sizeof fm_caps[0];
 
-sigset_t form_signals()
+// SIGINT and SIGTERM: the two signals that end the program, let through
+// only where it waits.
+static sigset_t form_signals()
 {
     sigset_t s;
     sigemptyset(&s);
