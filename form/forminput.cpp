@@ -125,13 +125,20 @@ bool value_fits(const fld_t *f, int cell, const char *ch, size_t n, bool cut)
     return (any ? end - first : 0) < whole;
 }
 
+// A message about field f on the status line, shown without the field's
+// attributes; the cursor then goes back to column col of the field.
+void field_message(const fld_t *f, const char *msg, int col)
+{
+    reset_attr(0);
+    logError(0, "%s", msg);
+    reset_attr(f->attr);
+    move_to(f->row, col);
+}
+
 // A character refused because the value would no longer fit.
 void no_room(fld_t *f, int col)
 {
-    reset_attr(0);
-    logError(0, "No room for this character in the field!!\a");
-    reset_attr(f->attr);
-    move_to(f->row, col);
+    field_message(f, "No room for this character in the field!!\a", col);
 }
 
 // Blank every cell on the screen, leaving the cursor on the first cell.
@@ -183,10 +190,7 @@ fld_t *form_final_validate(fldlist_t *list)
             return f;
         }
         if (f->required && !f->filled) {
-            reset_attr(0);
-            logError(0, "Field can not be blank!!\a");
-            reset_attr(f->attr);
-            move_first(f);
+            field_message(f, "Field can not be blank!!\a", f->col);
             return f;
         }
     }
@@ -518,14 +522,9 @@ size_t take_char(int key, char *ch)
 void bad_char(fld_t *f, int *row, int *col)
 {
     if (f->type == F_CHOICE || f->type == F_DIR) {
-        fbadlist(f);
-        *row = f->row;
-        *col = f->col;
+        refuse_list_key(f, row, col);
     } else if (f->type == F_OPEN) {
-        reset_attr(0);
-        logError(0, "Illegal character - Alphanumeric field!!\a");
-        reset_attr(f->attr);
-        move_to(f->row, *col);
+        field_message(f, "Illegal character - Alphanumeric field!!\a", *col);
     } else {
         fbadchar(f, *col - f->col);
     }
@@ -834,10 +833,7 @@ void fbadchar(fld_t *f, int offset)
     case F_HEX: msg = "Illegal character - Hexidecimal field!!\a"; break;
     default: return;
     }
-    reset_attr(0);
-    logError(0, "%s", msg);
-    reset_attr(f->attr);
-    move_to(f->row, f->col + offset);
+    field_message(f, msg, f->col + offset);
 }
 
 void fbadlist(fld_t *f)
