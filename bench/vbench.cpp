@@ -29,6 +29,7 @@
 // when the benchmark itself could not run.
 #include "rig/launch.h"
 #include "rig/rig.h"
+#include "support/workdir.h"
 
 #include <algorithm>
 #include <cctype>
@@ -84,20 +85,12 @@ std::string which(const std::string &name)
 
 // ------------------------------------------------------------ /proc
 
-std::string slurp(const std::string &path)
-{
-    std::ifstream f(path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 // The deepest descendant along first children: the program itself under
 // strace (which forks it), the process itself otherwise.
 pid_t leaf_of(pid_t pid)
 {
     for (int depth = 0; depth < 8; depth++) {
-        std::string kids = slurp("/proc/" + std::to_string(pid) + "/task/" +
+        std::string kids = support::read_file("/proc/" + std::to_string(pid) + "/task/" +
                                  std::to_string(pid) + "/children");
         long child = 0;
         if (sscanf(kids.c_str(), "%ld", &child) != 1 || child <= 0)
@@ -118,17 +111,17 @@ Probe probe(pid_t pid)
 {
     Probe p;
     const std::string dir = "/proc/" + std::to_string(pid);
-    const std::string stat = slurp(dir + "/stat");
+    const std::string stat = support::read_file(dir + "/stat");
     const size_t paren = stat.rfind(')');
     if (paren == std::string::npos || paren + 2 >= stat.size())
         return p;
     p.state = stat[paren + 2];
     p.alive = p.state != 'Z' && p.state != 'X';   // a zombie has ended
-    const std::string io = slurp(dir + "/io");
+    const std::string io = support::read_file(dir + "/io");
     const size_t at = io.find("syscr:");
     if (at != std::string::npos)
         p.syscr = atoll(io.c_str() + at + 6);
-    const std::string st = slurp(dir + "/status");
+    const std::string st = support::read_file(dir + "/status");
     const size_t hwm = st.find("VmHWM:");
     if (hwm != std::string::npos)
         p.hwm_kb = atol(st.c_str() + hwm + 6);
@@ -241,7 +234,7 @@ struct RunResult {
 std::vector<std::string> mapped_objects(pid_t pid)
 {
     std::vector<std::string> names;
-    std::istringstream maps(slurp("/proc/" + std::to_string(pid) + "/maps"));
+    std::istringstream maps(support::read_file("/proc/" + std::to_string(pid) + "/maps"));
     std::string line;
     while (std::getline(maps, line)) {
         const size_t slash = line.rfind('/');
@@ -1054,7 +1047,7 @@ int main(int argc, char **argv)
     fprintf(stderr, "vbench: measuring (files in %s)\n", cfg.out.c_str());
     Figures v = measure(vorn_program());
     const std::string saved = cfg.out + "/session-vorn.bytes";
-    v.session_was = slurp(saved);
+    v.session_was = support::read_file(saved);
     if (!v.session.empty())
         std::ofstream(saved, std::ios::binary) << v.session;
     const Figures n = measure(ncform_program());

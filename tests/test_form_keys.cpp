@@ -5,6 +5,7 @@
 // suspend and resume, repainting (^L, a new window size) and the 80x24
 // size the form needs.
 #include "test_form.h"
+#include "support/workdir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -245,8 +246,7 @@ int job_pid(const rig::Pty &p)
 // The process state letter from /proc ('T' stopped, 'S' sleeping ...).
 char state_of(int pid)
 {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string all = support::read_file("/proc/" + std::to_string(pid) + "/stat");
     size_t at = all.rfind(')');
     return at == std::string::npos || at + 2 >= all.size() ? '?' : all[at + 2];
 }
@@ -576,14 +576,6 @@ namespace {
 
 // ---------------------------------------------------------------- docs
 
-std::string slurp(const std::string &path)
-{
-    std::ifstream f(path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 // The `names` in backticks of text[from, to).
 std::vector<std::string> ticked(const std::string &text, size_t from, size_t to)
 {
@@ -602,8 +594,8 @@ std::vector<std::string> ticked(const std::string &text, size_t from, size_t to)
 // cannot start, do not (no home key), and vorn(1) names the same ones.
 TEST(FormDocs, TheTermValuesTheReadmeNamesStart)
 {
-    const std::string readme = slurp(rig::source_dir() + "/README.md");
-    const std::string man = slurp(rig::source_dir() + "/man/vorn.1");
+    const std::string readme = support::read_file(rig::source_dir() + "/README.md");
+    const std::string man = support::read_file(rig::source_dir() + "/man/vorn.1");
     size_t at = readme.find("TERM values that work:");
     ASSERT_NE(at, std::string::npos);
     size_t foot = readme.find("(and `foot`", at);
@@ -647,7 +639,7 @@ TEST(FormDocs, TheTermValuesTheReadmeNamesStart)
 // is Return, and it says so. Every value it says works is in one list.
 TEST(FormDocs, TheReadmeNamesTheTermValuesWithBracketedPaste)
 {
-    const std::string readme = slurp(rig::source_dir() + "/README.md");
+    const std::string readme = support::read_file(rig::source_dir() + "/README.md");
     size_t at = readme.find("TERM values that work:");
     size_t foot = readme.find("(and `foot`", at);
     size_t paste = readme.find("Pastes are told from typing only where", foot);

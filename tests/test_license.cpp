@@ -11,16 +11,9 @@
 #include <vector>
 
 #include "rig/rig.h"
+#include "support/workdir.h"
 
 namespace {
-
-std::string slurp(const std::string &p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 bool ends_with(const std::string &s, const std::string &tail)
 {
@@ -71,7 +64,7 @@ bool has_spdx(const std::string &text)
 
 TEST(License, LicenseFileHoldsMitTerms)
 {
-    std::string text = slurp(rig::source_dir() + "/LICENSE");
+    std::string text = support::read_file(rig::source_dir() + "/LICENSE");
     ASSERT_FALSE(text.empty()) << "no LICENSE at the top of the tree";
     EXPECT_EQ(text.rfind("MIT License\n", 0), 0u) << text.substr(0, 80);
     EXPECT_NE(text.find("Copyright (c) 2026 The vorn developers\n"), std::string::npos);
@@ -101,7 +94,7 @@ TEST(License, EverySourceFileCarriesSpdxLine)
         std::ifstream f(src + "/" + path, std::ios::binary);
         if (!f)
             continue;   // listed but deleted in the work tree
-        std::string text = slurp(src + "/" + path);
+        std::string text = support::read_file(src + "/" + path);
         if (!is_source(path, text))
             continue;
         ++checked;
