@@ -130,10 +130,7 @@ TEST(EndToEndDocuments, InterruptedSubmissionStatusMatchesTheQueue)
         ASSERT_TRUE(p.wait_idle());
         pid_t vorn = p.pid();
         if (from_shell) {
-            std::ifstream(("/proc/" + std::to_string(p.pid()) + "/task/" + std::to_string(p.pid()) +
-                           "/children")
-                              .c_str()) >>
-                vorn;
+            vorn = first_child(p.pid());
             ASSERT_GT(vorn, 0);
         }
         p.type("5551234\tdoc.txt\r");

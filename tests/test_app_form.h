@@ -223,6 +223,15 @@ inline std::set<std::string> session_processes(pid_t sid, pid_t starter = 0)
     return found;
 }
 
+// The first child of `pid` (the program a shell started), 0 if none yet.
+inline pid_t first_child(pid_t pid)
+{
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+    pid_t child = 0;
+    std::istringstream(read_file(task + "/children")) >> child;
+    return child;
+}
+
 inline std::string joined(const std::set<std::string> &s)
 {
     std::string r;

@@ -708,11 +708,7 @@ TEST(EntryProgram, NoCommandOutlivesTheProgramStartedFromAShell)
         ASSERT_TRUE(p.wait_idle());
         p.type("5551234\tdoc.txt\r");
         ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / ph.marker); })) << p.screen();
-        pid_t vorn = 0;
-        std::ifstream(("/proc/" + std::to_string(p.pid()) + "/task/" + std::to_string(p.pid()) +
-                       "/children")
-                          .c_str()) >>
-            vorn;
+        pid_t vorn = first_child(p.pid());
         ASSERT_GT(vorn, 0);
         ASSERT_EQ(kill(vorn, SIGTERM), 0);
         ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "vorn.status"); }));
