@@ -953,23 +953,12 @@ void print_report(const Figures &v, const Figures &N, const Figures *d,
            met(kb1 > 0 && kb100 > 0, kb100 >= 0.8 * kb1 && kb100 <= 1.25 * kb1));
 }
 
-// The yardstick: the same form, keys and leaving key as vorn.
-Program ncform_program()
+// vorn, or its yardstick ncform: the same form, keys and leaving key.
+Program entry_form_program(const std::string &name)
 {
     Program p;
-    p.name = "ncform";
-    p.argv = {rig::bin_dir() + "/ncform"};
-    p.move = "\t";
-    p.leave = "\x05";
-    p.ready = "CR-Accept";
-    return p;
-}
-
-Program vorn_program()
-{
-    Program p;
-    p.name = "vorn";
-    p.argv = {rig::bin_dir() + "/vorn"};
+    p.name = name;
+    p.argv = {rig::bin_dir() + "/" + name};
     p.move = "\t";
     p.leave = "\x05";
     p.ready = "CR-Accept";
@@ -1045,12 +1034,12 @@ int main(int argc, char **argv)
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
     fprintf(stderr, "vbench: measuring (files in %s)\n", cfg.out.c_str());
-    Figures v = measure(vorn_program());
+    Figures v = measure(entry_form_program("vorn"));
     const std::string saved = cfg.out + "/session-vorn.bytes";
     v.session_was = support::read_file(saved);
     if (!v.session.empty())
         std::ofstream(saved, std::ios::binary) << v.session;
-    const Figures n = measure(ncform_program());
+    const Figures n = measure(entry_form_program("ncform"));
     std::optional<Figures> d;
     const std::string dialog = which("dialog");
     if (cfg.dialog && !dialog.empty())
