@@ -116,7 +116,7 @@ int format_value(char (&text)[TEXT_MAX + 1], const char *spec, char tp, const ch
                  int width, int prec, form_args *ap)
 {
     char fmt[32];
-    char w[8] = "", pr[8] = "";
+    char w[12] = "", pr[16] = "";  // room for any int, so no compiler sees a cut
     if (width >= 0)
         snprintf(w, sizeof w, "%d", width);
     if (prec >= 0)
