@@ -229,7 +229,9 @@ void blankpad(char *str, int size);
 
 // ---------------------------------------------------------------- forms
 
-int forminput(fldlist_t *list, int noesc, int edit);
+// The key loop of one form, the cursor first on input field `start` (from
+// 0; one that is not there means the first).
+int forminput(fldlist_t *list, int start, int noesc, int edit);
 // Paints the whole form of the running putform again (literal text,
 // attributes, every field's current value, the banner) and puts the cursor
 // at row, col in field cur. Outside putform only the fields are painted.
