@@ -176,8 +176,8 @@ const form_arg &arg_string(form_args *ap, const char *spec);
 const form_arg &arg_chars(form_args *ap, const char *spec, size_t need);
 
 // The one way a template error ends the program: standard output is flushed,
-// the hook (if any) is called, then abort() (how = FORM_ABORT) or exit(-1)
-// (how = FORM_EXIT). The fuzz harness installs a hook that unwinds instead.
+// the hook (if any) is called, then abort() (how = FORM_ABORT, after
+// uiSetNorm) or exit(-1) (how = FORM_EXIT, whose exit hook is uiSetNorm). The fuzz harness installs a hook that unwinds instead.
 [[noreturn]] void form_fatal(int how);
 // A template error: the message, formatted as printf does, on standard
 // output, then form_fatal(how).
