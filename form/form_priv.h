@@ -24,6 +24,11 @@ enum { FM_NOSIG = FORM_NOSIG, FM_REOPEN = FORM_REOPEN };
 
 void form_sig_handler(int sig);
 
+// The first line of every routine that needs the terminal (putformv,
+// getKchar): without a loaded capability table (initform not called) it
+// says so on standard error, naming `who`, and ends with status 255.
+void form_need_init(const char *who);
+
 // The capability slots of fm_t in the order initform loads them, with their
 // termcap names: the one list of them, also for whatever fills fm without
 // a terminal entry (the tests, the fuzz harness).
