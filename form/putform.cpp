@@ -87,6 +87,7 @@ int putformv(int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
 
 int putformv_from(int field, int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
 {
+    form_need_init("putform");
     int row = 1, col = 1, attr = 0;
     fldlist_t list{nullptr, nullptr};
     scanflags_t sflags{};     // nopos and roonly both clear
