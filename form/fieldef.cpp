@@ -22,8 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 
-enum { MAX_WIDTH = 80 };
-
 namespace {
 
 // What the specifier says before the record exists, and what the options
@@ -95,7 +93,7 @@ void read_width(fspec_t &s)
     if (const char *bracket = choice_bracket(s.pos)) {
         s.width = listlen(bracket + 1);
     } else if (*s.pos == '{') {
-        s.width = MAX_WIDTH;       // the directory's names narrow it later
+        s.width = FLD_MAX_WIDTH;       // the directory's names narrow it later
     } else {
         if (!read_int(s.pos, &s.width))
             s.width = 0;
@@ -113,7 +111,7 @@ void read_width(fspec_t &s)
         }
     }
     // A field wider than the 80-column screen is refused with the others.
-    if (s.width <= 0 || s.width > MAX_WIDTH)
+    if (s.width <= 0 || s.width > FLD_MAX_WIDTH)
         spec_fail(s, "\nfieldef - illegal field width specifier: %*s\n", 10);
 }
 
@@ -301,7 +299,7 @@ void init_string(const fspec_t &s, fld_t *rec)
         i++;
     rec->filled = i < n;
     // The characters take the place of as many blank cells.
-    char text[fld_bufsize(80)];
+    char text[fld_bufsize(FLD_MAX_WIDTH)];
     size_t len = copy_chars(text, v + i, n - i, rec->width);
     int cells = mb_cells(text, len);
     memmove(rec->buf + len, rec->buf + cells, static_cast<size_t>(rec->width - cells) + 1);

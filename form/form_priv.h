@@ -127,7 +127,8 @@ struct fld_t {
 // value or a choice text may run past the width) and the NUL. fieldef
 // allocates it for the widest the field can become, so at whatever width
 // the field has now, buf holds fld_textmax() bytes and the NUL.
-enum { FLD_SLACK = 23, MB_CELL_MAX = 4 };
+// FLD_MAX_WIDTH is the widest field: the screen's width.
+enum { FLD_SLACK = 23, MB_CELL_MAX = 4, FLD_MAX_WIDTH = 80 };
 constexpr size_t fld_bufsize(int widest)
 {
     return static_cast<size_t>(widest) * MB_CELL_MAX + FLD_SLACK + 1;
@@ -242,12 +243,90 @@ void badmin_int(fld_t *fld);
 void badmax_int(fld_t *fld);
 void badmin_float(fld_t *fld);
 void badmax_float(fld_t *fld);
-int fieldchar(fld_t *f, int ch, int column);
-void fieldstring(fld_t *f, const char *text);
 void fbadchar(fld_t *f, int offset);
 void fbadlist(fld_t *f);
-// fieldchar for a character of n bytes (one cell).
+
+// ---------------------------------------------------------------- field text
+
+// The cells of a field's text (field_text). A cell is one character of one
+// or more bytes (mbchar); the cell operations keep the text a whole number
+// of characters within the buffer and echo what they change where the
+// field shows its text.
+
+// The bytes of `buf` that may hold text: all but the last, which stays a NUL.
+size_t buf_room(const fld_t *f);
+// The byte offset of a cell of f's text.
+size_t cell_at(const fld_t *f, int cell);
+// Does the cell hold the single byte c? The character of n bytes at ch?
+bool cell_is(const fld_t *f, int cell, char c);
+bool cell_holds(const fld_t *f, int cell, const char *ch, size_t n);
+// Puts the n bytes at ch in place of the cell, moving the rest of the text
+// along; false, and nothing changed, when it would not fit.
+bool set_cell(fld_t *f, int cell, const char *ch, size_t n);
+
+// The bytes of the caller's text variable: its size as the call showed it,
+// else the width and the NUL.
+size_t fld_vsize(const fld_t *f);
+// What of a field's text its variable receives, as bytes [first, end) of
+// buf: of the first `width` cells, a text field's from the first to the
+// last that is not blank, an open list's first word.
+struct text_span {
+    size_t first, end;
+};
+text_span stored_span(const fld_t *f);
+// The stored part into v (size bytes with the NUL), never cutting a
+// character; returns the cells copied, *bytes the bytes.
+int stored_copy(const fld_t *f, char *v, size_t size, size_t *bytes);
+// Would the value still fit the caller's variable with the n bytes at ch in
+// the cell (and, with `cut`, the rest of its word blanked)?
+bool value_fits(const fld_t *f, int cell, const char *ch, size_t n, bool cut);
+
+// Screen column `column` of f: the n bytes at ch stored and echoed; the
+// column the cursor is on after it.
 int fieldchars(fld_t *f, const char *ch, size_t n, int column);
+int fieldchar(fld_t *f, int ch, int column);
+// The whole text replaced (cut to the buffer between characters) and shown.
+void fieldstring(fld_t *f, const char *text);
+// The cell at screen column col blanked; the cursor stays.
+void erase_cell(fld_t *f, int col);
+// Backspace: the cell before the cursor blanked (the last cell itself when
+// it holds a character), the bell at the first cell.
+void erase_back(fld_t *f, int *col);
+// Every cell blanked (a list's as its fill), the cursor on the first.
+void clear_field(fld_t *f, int *col);
+// Every cell shown as the fill character, the text left; the cursor on the
+// first cell.
+void paint_fill(const fld_t *f);
+// A list's text blanked to its fill and shown so.
+void blank_list(fld_t *f);
+
+// ---------------------------------------------------------------- lists
+
+// Matches the typed prefix (the text before cell `offset`, then the n bytes
+// at ch) against f's items: 1 when one or more begin with it, `unique` set
+// when exactly one does and *cur then that item. Reads no key and writes
+// nothing to the terminal.
+int islistentry(fld_t *f, const char *ch, size_t n, int offset, int *unique, choice_t **cur);
+// A character typed into a field of a list kind.
+void list_key(fld_t *f, const char *ch, size_t n, int *row, int *col);
+// A key a choice or directory list cannot take: the choices listed, the
+// field blanked, the cursor at its first cell.
+void refuse_list_key(fld_t *f, int *row, int *col);
+// The text "Valid choices: " lists: items and ", " until the total passes
+// 139 cells, unprintable bytes as '?', the bell in place of the last ", ".
+void choices_text(const fld_t *f, char *out, size_t size);
+
+// ---------------------------------------------------------------- messages
+
+// The one way the editor writes the status line: the display attributes
+// off, the message (formatted as printf does) and the rest of the line
+// cleared, so it replaces whatever was there.
+void status_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A message about field f; its attributes on again and the cursor back at
+// column col of its row.
+void field_message(const fld_t *f, int col, const char *msg);
+// A character refused because the value would no longer fit.
+void no_room(const fld_t *f, int col);
 
 // ---------------------------------------------------------------- characters
 

@@ -4,9 +4,10 @@
 // into the caller's variable; badmin_int, badmax_int, badmin_float and
 // badmax_float put the range messages on the status line.
 //
-// Every message goes through logError with the display attributes off
-// (`me` through reset_attr) and the field's attributes back on after it,
-// so a message never takes the field's colours.
+// Every message goes to the status line through status_message (the
+// display attributes off, the rest of the line cleared) and the field's
+// attributes come back on after it, so a message never takes the field's
+// colours.
 //
 // Numbers are converted with overflow detection: digits that do not fit
 // the variable are out of range and get the range message, never a
@@ -23,22 +24,22 @@
 
 void badmin_int(fld_t *fld)
 {
-    logError(0, "Value must be at least %ld\a", static_cast<long>(fld->lmin));
+    status_message( "Value must be at least %ld\a", static_cast<long>(fld->lmin));
 }
 
 void badmax_int(fld_t *fld)
 {
-    logError(0, "Value must be at most %ld\a", static_cast<long>(fld->lmax));
+    status_message( "Value must be at most %ld\a", static_cast<long>(fld->lmax));
 }
 
 void badmin_float(fld_t *fld)
 {
-    logError(0, "Value must be at least %*.*f\a", fld->width, fld->prec, fld->dmin);
+    status_message( "Value must be at least %*.*f\a", fld->width, fld->prec, fld->dmin);
 }
 
 void badmax_float(fld_t *fld)
 {
-    logError(0, "Value must be at most %*.*f\a", fld->width, fld->prec, fld->dmax);
+    status_message( "Value must be at most %*.*f\a", fld->width, fld->prec, fld->dmax);
 }
 
 namespace {
@@ -51,7 +52,6 @@ size_t text_len(const fld_t *f)
 
 void report(fld_t *f, void (*reporter)(fld_t *))
 {
-    reset_attr(0);
     reporter(f);
     reset_attr(f->attr);
 }
@@ -71,35 +71,19 @@ choice_t *find_item(const fld_t *f)
     return nullptr;
 }
 
+// Width characters, left-aligned, blank-padded, and the NUL: the stored
+// part of the text (the editor took no character it would not hold) and as
+// many of the blanks as the caller's bytes hold.
 int valid_string(fld_t *f, int store)
 {
     if (!store)
         return 1;
-    size_t len = text_len(f);
-    size_t i = 0;
-    while (i < len && f->buf[i] == ' ')
-        i++;
-    f->filled = i < len ? 1 : 0;
-    // Width characters, left-aligned, blank-padded, and the NUL: the text
-    // (the editor took no character it would not hold) and as many of the
-    // blanks as the caller's bytes hold; a character is never cut.
+    const text_span used = stored_span(f);
+    f->filled = used.end > used.first ? 1 : 0;
     char *v = static_cast<char *>(f->value);
-    const size_t size = f->vsize ? f->vsize : static_cast<size_t>(f->width) + 1;
-    size_t end = len;
-    while (end > i && f->buf[end - 1] == ' ')
-        end--;
-    size_t k = 0;
-    int cells = 0;
-    while (i < end && cells < f->width) {
-        size_t c = mb_cell_bytes(f->buf + i, end - i);
-        if (k + c >= size)
-            break;
-        memcpy(v + k, f->buf + i, c);
-        k += c;
-        i += c;
-        cells++;
-    }
-    for (; cells < f->width && k + 1 < size; cells++)
+    const size_t size = fld_vsize(f);
+    size_t k;
+    for (int cells = stored_copy(f, v, size, &k); cells < f->width && k + 1 < size; cells++)
         v[k++] = ' ';
     v[k] = '\0';
     return 1;
@@ -149,26 +133,13 @@ int valid_dir(fld_t *f, int store)
     return 1;
 }
 
+// The first word, at most width characters, never cut inside one.
 int valid_open(fld_t *f, int store)
 {
     if (!store)
         return 1;
-    char *v = static_cast<char *>(f->value);
-    size_t len = text_len(f);
-    const size_t size = f->vsize ? f->vsize : static_cast<size_t>(f->width) + 1;
-    // The first word, at most width characters, never cut inside one.
-    size_t k = 0;
-    for (int cells = 0; k < len && cells < f->width; cells++) {
-        const unsigned char b = static_cast<unsigned char>(f->buf[k]);
-        if (b < 0x80 && isspace(b))
-            break;
-        size_t c = mb_cell_bytes(f->buf + k, len - k);
-        if (k + c >= size)
-            break;
-        memcpy(v + k, f->buf + k, c);
-        k += c;
-    }
-    v[k] = '\0';
+    size_t k;
+    stored_copy(f, static_cast<char *>(f->value), fld_vsize(f), &k);
     f->filled = k > 0 ? 1 : 0;
     return 1;
 }
@@ -200,8 +171,7 @@ bool scan_number(fld_t *f, bool *started)
     for (int i = 0; i < f->width && f->buf[i] != '\0'; i++) {
         int c = static_cast<unsigned char>(f->buf[i]);
         if (blank_after && c != ' ') {
-            reset_attr(0);
-            logError(0, "Field can not have embedded blanks\a");
+            status_message("Field can not have embedded blanks\a");
             reset_attr(f->attr);
             return false;
         }
