@@ -163,6 +163,66 @@ struct scanflags_t {
     unsigned roonly : 1;
 };
 
+// ---------------------------------------------------------------- types
+
+// What the specifier told fieldef, for a type's initial text.
+struct field_init {
+    int preset, mingiven, maxgiven;
+    size_t vsize;          // bytes of the caller's array, 0 when not visible
+};
+
+// How a type is bounded and typed into.
+enum type_kind {
+    TK_TEXT,               // no bounds
+    TK_INTEGER,            // signed 32-bit bounds, in lmin and lmax
+    TK_HEX,                // unsigned 32-bit bounds, their bit patterns in lmin and lmax
+    TK_REAL,               // bounds in dmin and dmax; needs a precision
+    TK_LIST_MASK,          // a list whose bound is a mask of its items (lmin, lmax)
+    TK_LIST,               // a list without bounds
+};
+
+// One field type (types). `letter` ends the specifier: a type letter, or
+// the closing bracket of a list, whose items follow `opener`.
+struct field_type {
+    int code;                       // F_...
+    char letter;
+    char opener;                    // '[', '{', '('; 0 for a letter type
+    form_arg::kind_t var;           // the variable; CHARS: the text and its NUL
+    type_kind kind;
+    bool (*accepts)(int ch);        // a typed ASCII byte taken; null: a list decides
+    const char *bad_char;           // a byte refused; null: the list's choices are shown
+    void (*init)(const field_init &in, fld_t *rec);
+    int (*check)(fld_t *f, int store);
+    void (*blank)(fld_t *f);        // the no-value marker of a blank optional field
+    const char *ro_flags;           // read-only: the flags its format may hold; null: none
+    const char *ro_conv;            // read-only: the printf conversion
+};
+const field_type *type_of(int code);
+// The record a type letter, a closing or an opening bracket belongs to.
+const field_type *type_by_letter(char c);
+// Every type letter and bracket; the same after "<>" (the option characters).
+const char *type_letters();
+const char *option_letters();
+inline bool is_number(const field_type *t)
+{
+    return t->kind == TK_INTEGER || t->kind == TK_HEX || t->kind == TK_REAL;
+}
+
+// The initial text by type (fieldef).
+void init_string(const field_init &in, fld_t *rec);
+void init_integer(const field_init &in, fld_t *rec);
+void init_hex(const field_init &in, fld_t *rec);
+void init_real(const field_init &in, fld_t *rec);
+void init_choice(const field_init &in, fld_t *rec);
+void init_dir(const field_init &in, fld_t *rec);
+void init_open(const field_init &in, fld_t *rec);
+// The check and store by type (valid_field).
+int valid_string(fld_t *f, int store);
+int valid_number(fld_t *f, int store);
+int valid_choice(fld_t *f, int store);
+int valid_dir(fld_t *f, int store);
+int valid_open(fld_t *f, int store);
+
 // ---------------------------------------------------------------- arguments
 
 // Take the next argument for the specifier at `spec`; a missing argument or
@@ -188,17 +248,12 @@ const form_arg &arg_chars(form_args *ap, const char *spec, size_t need);
 // What fieldef does after each getfspec call: take the variable and stop,
 // go on, or take one '$' bound argument into the record and go on.
 enum fspec_step {
-    FSPEC_TYPE = 0,          // the type letter or closing bracket was read
-    FSPEC_NEXT = 1,          // an option was read
-    FSPEC_DMAX_INT = 2,      // X, Y: an int into dmax
-    FSPEC_LMAX = 4,          // d, x, [: an int into lmax
-    FSPEC_LMIN = 5,          //          an int into lmin
-    FSPEC_LMAX_LONG = 6,     // l: an int into lmax
-    FSPEC_LMIN_LONG = 7,     //    an int into lmin
-    FSPEC_DMAX_FLOAT = 8,    // f: a double into dmax
-    FSPEC_DMIN_FLOAT = 9,    //    a double into dmin
-    FSPEC_DMAX_DOUBLE = 10,  // F: a double into dmax
-    FSPEC_DMIN_DOUBLE = 11,  //    a double into dmin
+    FSPEC_TYPE,              // the type letter or closing bracket was read
+    FSPEC_NEXT,              // an option was read
+    FSPEC_MAX_INT,           // an int into lmax
+    FSPEC_MIN_INT,           // an int into lmin
+    FSPEC_MAX_REAL,          // a double into dmax
+    FSPEC_MIN_REAL,          // a double into dmin
 };
 
 // ---------------------------------------------------------------- templates

@@ -95,25 +95,6 @@ fld_t *form_final_validate(fldlist_t *list)
     return nullptr;
 }
 
-// Is ch accepted by a field of this type? -1: the type takes no typing.
-int type_accepts(int type, int ch)
-{
-    switch (type) {
-    case F_STRING:
-        return 1;
-    case F_INT:
-    case F_LONG:
-        return isdigit(ch) || ch == '+' || ch == '-' || ch == ' ';
-    case F_FLOAT:
-    case F_DOUBLE:
-        return isdigit(ch) || ch == '.' || ch == '+' || ch == '-' || ch == ' ';
-    case F_HEX:
-        return isxdigit(ch) || ch == ' ';
-    default:
-        return -1;
-    }
-}
-
 // The character a typed byte begins, into ch; its bytes, or 0 when it is
 // none. In UTF-8 the rest of a sequence is read here, as keys: a key that
 // cannot continue it ends it unfinished (refused) and is then taken as
@@ -138,17 +119,23 @@ size_t take_char(int key, char *ch)
 }
 
 // A byte that is no character of the field (or begins none): the field's
-// own message, and nothing stored. An open list has none of its own and
-// says what a text field says; the other lists list their choices.
+// own message, and nothing stored; a list without one lists its choices.
 void bad_char(fld_t *f, int *row, int *col)
 {
-    if (f->type == F_CHOICE || f->type == F_DIR) {
-        refuse_list_key(f, row, col);
-    } else if (f->type == F_OPEN) {
-        field_message(f, *col, "Illegal character - Alphanumeric field!!\a");
-    } else {
+    if (type_of(f->type)->bad_char)
         fbadchar(f, *col - f->col);
-    }
+    else
+        refuse_list_key(f, row, col);
+}
+
+// Does the field take the character (its first byte key)? Number fields
+// take ASCII only.
+bool type_takes(const fld_t *f, int key, size_t n)
+{
+    const field_type *t = type_of(f->type);
+    if (n == 1 && key < 0x80)
+        return t->accepts(key);
+    return t->kind == TK_TEXT;
 }
 
 // A printable byte, or the first byte of a character, typed into f.
@@ -164,20 +151,12 @@ void type_key(fld_t *f, int key, int *row, int *col)
         list_key(f, ch, n, row, col);
         return;
     }
-    // Number fields take ASCII only.
-    switch (n == 1 && key < 0x80 ? type_accepts(f->type, key) : f->type == F_STRING ? 1 : 0) {
-    case 1:
-        if (value_fits(f, *col - f->col, ch, n, false))
-            *col = fieldchars(f, ch, n, *col);
-        else
-            no_room(f, *col);
-        break;
-    case 0:
+    if (!type_takes(f, key, n))
         fbadchar(f, *col - f->col);
-        break;
-    default:
-        break;
-    }
+    else if (value_fits(f, *col - f->col, ch, n, false))
+        *col = fieldchars(f, ch, n, *col);
+    else
+        no_room(f, *col);
 }
 
 // The editor's state for one forminput call.

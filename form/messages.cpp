@@ -41,15 +41,6 @@ void no_room(const fld_t *f, int col)
 
 void fbadchar(fld_t *f, int offset)
 {
-    const char *msg;
-    switch (f->type) {
-    case F_STRING: msg = "Illegal character - Alphanumeric field!!\a"; break;
-    case F_INT:
-    case F_LONG: msg = "Illegal character - Integer field!!\a"; break;
-    case F_FLOAT:
-    case F_DOUBLE: msg = "Illegal character - Real number field!!\a"; break;
-    case F_HEX: msg = "Illegal character - Hexidecimal field!!\a"; break;
-    default: return;
-    }
-    field_message(f, f->col + offset, msg);
+    if (const char *msg = type_of(f->type)->bad_char)
+        field_message(f, f->col + offset, msg);
 }

@@ -71,6 +71,8 @@ choice_t *find_item(const fld_t *f)
     return nullptr;
 }
 
+}  // namespace
+
 // Width characters, left-aligned, blank-padded, and the NUL: the stored
 // part of the text (the editor took no character it would not hold) and as
 // many of the blanks as the caller's bytes hold.
@@ -144,6 +146,8 @@ int valid_open(fld_t *f, int store)
     return 1;
 }
 
+namespace {
+
 // Rounds x half away from zero to a whole number. Inside the 32-bit range
 // this is the integer the comparison at a field's precision works with;
 // it is not clamped to that range, since a clamp would make every large
@@ -164,8 +168,9 @@ double round_whole(double x)
 // field holds anything but blanks.
 bool scan_number(fld_t *f, bool *started)
 {
-    const bool hex = f->type == F_HEX;
-    const bool integral = f->type == F_INT || f->type == F_LONG || hex;
+    const type_kind kind = type_of(f->type)->kind;
+    const bool hex = kind == TK_HEX;
+    const bool integral = kind != TK_REAL;
     bool blank_after = false, point = false;
     *started = false;
     for (int i = 0; i < f->width && f->buf[i] != '\0'; i++) {
@@ -203,22 +208,16 @@ bool scan_number(fld_t *f, bool *started)
 void store_blank(fld_t *f, int store)
 {
     f->filled = 0;
-    if (!store || f->required)
-        return;
-    switch (f->type) {
-    case F_INT: *static_cast<int *>(f->value) = INT32_MIN; break;
-    case F_LONG: *static_cast<long *>(f->value) = INT32_MIN; break;
-    case F_HEX: *static_cast<unsigned *>(f->value) = 0x80000000u; break;
-    case F_FLOAT: *static_cast<float *>(f->value) = -FLT_MAX; break;
-    case F_DOUBLE: *static_cast<double *>(f->value) = -static_cast<double>(FLT_MAX); break;
-    }
+    if (store && !f->required)
+        type_of(f->type)->blank(f);
 }
 
 // d, l and x: strtoll/strtoull saturate on overflow, and a saturated value
 // is beyond every 32-bit bound, so the range check refuses it.
 int valid_integral(fld_t *f, int store)
 {
-    const bool hex = f->type == F_HEX;
+    const field_type *t = type_of(f->type);
+    const bool hex = t->kind == TK_HEX;
     char *end = nullptr;
     long long sv = 0;
     unsigned long long uv = 0;
@@ -238,9 +237,9 @@ int valid_integral(fld_t *f, int store)
         return 0;
     }
     if (store) {
-        switch (f->type) {
-        case F_INT: *static_cast<int *>(f->value) = static_cast<int>(sv); break;
-        case F_LONG: *static_cast<long *>(f->value) = static_cast<long>(sv); break;
+        switch (t->var) {
+        case form_arg::INT_P: *static_cast<int *>(f->value) = static_cast<int>(sv); break;
+        case form_arg::LONG_P: *static_cast<long *>(f->value) = static_cast<long>(sv); break;
         default: *static_cast<unsigned *>(f->value) = static_cast<unsigned>(uv); break;
         }
         f->filled = 1;
@@ -298,6 +297,8 @@ int valid_real(fld_t *f, int store)
     return 1;
 }
 
+}  // namespace
+
 // The conversion runs over the whole text as the scan left it.
 int valid_number(fld_t *f, int store)
 {
@@ -308,25 +309,13 @@ int valid_number(fld_t *f, int store)
         store_blank(f, store);
         return 1;
     }
-    if (f->type == F_FLOAT || f->type == F_DOUBLE)
+    if (type_of(f->type)->kind == TK_REAL)
         return valid_real(f, store);
     return valid_integral(f, store);
 }
 
-}  // namespace
-
 int valid_field(fld_t *fld, int store)
 {
-    switch (fld->type) {
-    case F_STRING: return valid_string(fld, store);
-    case F_CHOICE: return valid_choice(fld, store);
-    case F_DIR: return valid_dir(fld, store);
-    case F_OPEN: return valid_open(fld, store);
-    case F_INT:
-    case F_LONG:
-    case F_FLOAT:
-    case F_DOUBLE:
-    case F_HEX: return valid_number(fld, store);
-    default: return 1;
-    }
+    const field_type *t = type_of(fld->type);
+    return t ? t->check(fld, store) : 1;
 }
