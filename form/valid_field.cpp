@@ -22,14 +22,28 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// An integer bound as the field shows its values: a hex field's unsigned,
+// in hex; the others signed, in decimal.
+void bound_message(const fld_t *fld, const char *what, int32_t bound)
+{
+    if (type_of(fld->type)->kind == TK_HEX)
+        status_message("Value must be %s %X\a", what, static_cast<unsigned>(static_cast<uint32_t>(bound)));
+    else
+        status_message("Value must be %s %ld\a", what, static_cast<long>(bound));
+}
+
+}  // namespace
+
 void badmin_int(fld_t *fld)
 {
-    status_message( "Value must be at least %ld\a", static_cast<long>(fld->lmin));
+    bound_message(fld, "at least", fld->lmin);
 }
 
 void badmax_int(fld_t *fld)
 {
-    status_message( "Value must be at most %ld\a", static_cast<long>(fld->lmax));
+    bound_message(fld, "at most", fld->lmax);
 }
 
 void badmin_float(fld_t *fld)
