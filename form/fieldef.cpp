@@ -440,7 +440,7 @@ void init_dir(const field_init &s, fld_t *rec)
     rec->listed = rec->curchoice != nullptr;
 }
 
-// The caller's text upper-cased, cut to the buffer; not preset, the first item.
+// The caller's text upper-cased, cut to the width; not preset, the first item.
 void init_open(const field_init &s, fld_t *rec)
 {
     if (!s.preset) {
@@ -450,11 +450,12 @@ void init_open(const field_init &s, fld_t *rec)
     }
     const char *v = static_cast<const char *>(rec->value);
     size_t n = bounded_len(v, s.vsize);
-    // Cut to the buffer between characters.
+    // Cut to the field's width between characters: the field shows what
+    // it will store.
     size_t end = 0;
-    while (end < n) {
+    for (int cells = 0; end < n && cells < rec->width; cells++) {
         size_t c = mb_cell_bytes(v + end, n - end);
-        if (end + c > static_cast<size_t>(fld_textmax(rec)))
+        if (c == 0 || end + c > static_cast<size_t>(fld_textmax(rec)))
             break;
         end += c;
     }

@@ -96,6 +96,24 @@ TEST(FormLists, OpenListTypeAheadThenFreeText)
     EXPECT_EQ(finish(p), rec(0, {str("APRX")}));
 }
 
+// A preset longer than the field is cut to its width: the field shows
+// what it will store, and ^U leaves nothing of it past the last cell.
+TEST(FormLists, OpenListPresetLongerThanTheFieldIsCutToIt)
+{
+    {
+        rig::Pty p(drv({"@3;1;Open %*5(ab,cd)", "c20:abcdefgh"}));
+        ASSERT_TRUE(ready(p));
+        EXPECT_EQ(p.row(2), "Open [ABCDE]");
+        EXPECT_EQ(finish(p), rec(0, {str("ABCDE")}));
+    }
+    rig::Pty p(drv({"@3;1;Open %*5(ab,cd)", "c20:abcdefgh"}));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, CTRL_U));
+    EXPECT_EQ(p.row(2), "Open [     ]");
+    ASSERT_TRUE(keys(p, "c"));
+    EXPECT_EQ(finish(p), rec(0, {str("CD")}));
+}
+
 TEST(FormLists, OpenListSpaceStepsOnABlankCellAndSplitsAWord)
 {
     rig::Pty p(drv({"@3;1;%7(apple,apricot,banana)", "c8:"}));
