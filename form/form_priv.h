@@ -22,6 +22,11 @@ enum {
 
 enum { FM_NOSIG = FORM_NOSIG, FM_REOPEN = FORM_REOPEN };
 
+enum {
+    FM_ACCEPT = FORM_ACCEPT, FM_ACCEPT_TAB = FORM_ACCEPT_TAB,
+    FM_CANCEL = FORM_CANCEL, FM_HOME = FORM_HOME
+};
+
 void form_sig_handler(int sig);
 
 // The capability slots of fm_t in the order initform loads them, with their

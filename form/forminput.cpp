@@ -172,7 +172,16 @@ struct editor {
     bool paste_full;        // and has had its bell
 };
 
-constexpr int GO_ON = -100;     // from a step: the loop goes on
+// What a key's step tells the loop: go on, or end the form with a result.
+struct step_t {
+    bool done;
+    int result;
+};
+constexpr step_t GO_ON{false, 0};
+constexpr step_t finish(int result)
+{
+    return {true, result};
+}
 
 // The key loop changes neither the signal mask nor the locale, so what
 // every key would ask the system for again is asked once, for the loop.
@@ -204,7 +213,7 @@ void to_field(editor &e, fld_t *g)
 }
 
 // ^E and home leave the form unless that is refused.
-int leave_key(editor &e, int key)
+step_t leave_key(editor &e, int key)
 {
     if (e.noesc) {
         bell();
@@ -212,7 +221,7 @@ int leave_key(editor &e, int key)
     }
     writeterm(tgoto(fm.cm, 0, 0));
     writeterm(fm.ce);
-    return key == KEY_CTRL_E ? -1 : -3;
+    return finish(key == KEY_CTRL_E ? FM_CANCEL : FM_HOME);
 }
 
 // Cursor movement inside a field and between fields.
@@ -287,19 +296,19 @@ void typed_key(editor &e, int key)
 
 // CR, LF, and TAB on a single-field form: the final check of every field;
 // the first that fails becomes the current field.
-int accept(editor &e, int result)
+step_t accept(editor &e, int result)
 {
     fld_t *bad = form_final_validate(e.list);
     if (!bad)
-        return result;
+        return finish(result);
     to_field(e, bad);
     e.row = bad->row;
     e.col = bad->col;
     return GO_ON;
 }
 
-// One key; a result ends the form, GO_ON goes on.
-int dispatch(editor &e, int key)
+// One key: the form goes on, or ends with a result.
+step_t dispatch(editor &e, int key)
 {
     if (!getKchar_pasted())
         e.paste_last = e.paste_full = false;
@@ -313,12 +322,12 @@ int dispatch(editor &e, int key)
         return GO_ON;
     case KEY_TAB:
         if (e.single)
-            return accept(e, 1);
+            return accept(e, FM_ACCEPT_TAB);
         to_field(e, next_field(e.list, e.f, &e.row, &e.col));
         return GO_ON;
     case KEY_LF:
     case KEY_CR:
-        return accept(e, 0);
+        return accept(e, FM_ACCEPT);
     case KEY_CTRL_L:
     case K_REPAINT:
         form_repaint(e.list, e.f, e.row, e.col);
@@ -360,7 +369,7 @@ fld_t *nth_field(const fldlist_t *list, int n)
 int forminput(fldlist_t *list, int start, int noesc, int edit)
 {
     if (!list->first || edit <= 0)
-        return 0;
+        return FM_ACCEPT;
 
     editor e{list, nth_field(list, start), 0, 0, false, noesc, false, false};
     e.single = list->first->next == nullptr;
@@ -374,8 +383,8 @@ int forminput(fldlist_t *list, int start, int noesc, int edit)
         reset_attr(0);
         int key = getKchar();
         reset_attr(e.f->attr);
-        int r = dispatch(e, key);
-        if (r != GO_ON)
-            return r;
+        const step_t r = dispatch(e, key);
+        if (r.done)
+            return r.result;
     }
 }
