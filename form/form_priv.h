@@ -66,10 +66,11 @@ int getKchar_cnt();
 int getKchar_more();
 // A form's key loop holds, from its start to its end, what getKchar
 // otherwise asks the system for at every byte (the signal mask of its
-// waits): nothing in the loop changes it.
+// waits and whether a read of the terminal returns at once): nothing in
+// the loop changes either.
 void getKchar_hold(bool hold);
-// True when the key getKchar returned last came from a pasted text (its
-// line ends arrive as K_DOWN).
+// True when the key getKchar returned last came from a bracketed paste
+// (its line ends arrive as K_DOWN, as do those typed ahead of the wait).
 bool getKchar_pasted();
 
 // Job control and window size. The handlers only note what happened; the
