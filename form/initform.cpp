@@ -21,10 +21,10 @@
 // off, cursor below the form, saved settings) before the process stops,
 // and form mode returns once it is continued.
 //
-// A start-up failure after form mode was entered flushes its message in
-// form mode (so its bytes are the ones written), puts the saved settings
-// back and ends with status -1; the exit hook does not exist yet then, so
-// nothing of `me`/`se`/`CS` is sent, even when some of them were loaded.
+// A start-up failure puts the saved settings back before its message goes
+// out (so each line ends where the shell's next one begins) and ends with
+// status -1; the exit hook does not exist yet then, so nothing of
+// `me`/`se`/`CS` is sent, even when some of them were loaded.
 #include "form/form_priv.h"
 
 #include <termcap.h>
@@ -44,7 +44,7 @@ fm_t fm;
 static termios std_setup;
 // The form-mode settings, applied again when the process is continued.
 static termios form_setup;
-// 1 until form mode is entered; never set back.
+// 1 until form mode is entered; set back only by a uiSetForm that failed.
 static int fNorm = 1;
 // The handlers of SIGTSTP, SIGCONT and SIGWINCH are installed.
 static bool job_handlers = false;
@@ -134,13 +134,19 @@ void job_handler(int sig)
         ev_winch = 1;
 }
 
-// Ends a failed start-up: the message (already in the stream) goes out in
-// form mode, then the terminal gets its settings back.
-[[noreturn]] void startup_fail()
+// The settings from before form mode, where it was entered.
+void settings_back()
 {
-    fflush(stdout);
     if (!fNorm)
         tcsetattr(fileno(stdin), TCSAFLUSH, &std_setup);
+}
+
+// Ends a failed start-up: the terminal gets its settings back, then the
+// message (still in the stream's buffer) goes out.
+[[noreturn]] void startup_fail()
+{
+    settings_back();
+    fflush(stdout);
     exit(-1);
 }
 
@@ -192,6 +198,14 @@ void suspend()
     ev_cont = 1;
 }
 
+// A uiSetForm that failed: the settings from before, and form mode not
+// entered.
+void form_mode_undone()
+{
+    settings_back();
+    fNorm = 1;
+}
+
 }  // namespace
 
 int uiSetForm(int mode)
@@ -215,12 +229,15 @@ int uiSetForm(int mode)
     if (mode & FM_REOPEN) {
         // No terminal name means nothing to re-open: a failure, not a
         // re-open of whatever standard output happens to be.
+        // A failure leaves the terminal as it was, then says so.
         const char *tty = ttyname(fileno(stdout));
         if (!tty || !freopen(tty, "w", stdout)) {
+            form_mode_undone();
             perror("uiSetForm - Cannot reopen stdout");
             return -1;
         }
         if (setvbuf(stdout, nullptr, _IOFBF, 1024) != 0) {
+            form_mode_undone();
             perror("Set buffered IO mode error");
             return -1;
         }
@@ -358,6 +375,7 @@ const char *open_entry()
     static char entry[1024];   // ncurses keeps the entry itself
     switch (tgetent(entry, term)) {
     case -1:
+        settings_back();   // perror writes at once
         perror("Cannot open TERMCAP file");
         startup_fail();
     case 0:

@@ -444,9 +444,9 @@ TEST(FormRepaint, ResizeRepaintsAndTooSmallWaits)
 
 // ---------------------------------------------------------------- size
 
-// At start a terminal smaller than 80x24 is refused with one message and
-// status 255, the settings back; a larger one, or one of unknown size (no
-// terminal), is fine.
+// At start a terminal smaller than 80x24 is refused with one message (on
+// the restored terminal: its line ends in "\r\n") and status 255, the
+// settings back; a larger one, or one of unknown size (no terminal), is fine.
 TEST(FormSize, SmallerThanTheFormIsRefusedAtStart)
 {
     struct {
@@ -454,9 +454,9 @@ TEST(FormSize, SmallerThanTheFormIsRefusedAtStart)
         const char *message;
     } cases[] = {
         {24, 80, nullptr}, {30, 132, nullptr},
-        {23, 80, "terminal too small (80x23): the form needs 80x24\n"},
-        {24, 79, "terminal too small (79x24): the form needs 80x24\n"},
-        {20, 60, "terminal too small (60x20): the form needs 80x24\n"},
+        {23, 80, "terminal too small (80x23): the form needs 80x24\r\n"},
+        {24, 79, "terminal too small (79x24): the form needs 80x24\r\n"},
+        {20, 60, "terminal too small (60x20): the form needs 80x24\r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
@@ -566,7 +566,7 @@ TEST(VornToday, SmallWindowIsRefused)
     o.cols = 60;
     rig::Pty p(o);
     EXPECT_EQ(p.wait_exit(), 255);
-    EXPECT_NE(p.raw().find("terminal too small (60x20): the form needs 80x24\n"), std::string::npos) << p.raw();
+    EXPECT_NE(p.raw().find("terminal too small (60x20): the form needs 80x24\r\n"), std::string::npos) << p.raw();
     EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
 }
 

@@ -57,8 +57,9 @@ size_t count(const std::string &s, const std::string &what)
     return n;
 }
 
-// Each failure: the message on its stream, alone and exactly (a bare "\n":
-// written while output processing was off), status 255, settings back.
+// Each failure: the message on its stream, alone and exactly, written on
+// the restored terminal (its "\n" arrives as "\r\n", so the shell's prompt
+// starts a line), status 255, settings back.
 // Messages meant for standard output are checked with standard error
 // discarded, and the other way round, which proves the stream.
 struct FailCase {
@@ -113,10 +114,10 @@ TEST(TerminalStartup, EachFailureHasItsMessageStreamAndStatus)
         EXPECT_EQ(p.wait_exit(), 255);
         if (c.prefix) {
             EXPECT_EQ(p.raw().substr(0, c.message.size()), c.message);
-            EXPECT_TRUE(ends_with(p.raw(), "\n") && !ends_with(p.raw(), "\r\n")) << p.raw();
+            EXPECT_TRUE(ends_with(p.raw(), "\r\n")) << p.raw();
             EXPECT_EQ(count(p.raw(), "\n"), 1u) << p.raw();
         } else {
-            EXPECT_EQ(p.raw(), c.message);
+            EXPECT_EQ(p.raw(), c.message.substr(0, c.message.size() - 1) + "\r\n");
         }
         EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
         if (c.on_stderr)
