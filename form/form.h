@@ -65,8 +65,8 @@ void writeterm(const char *capability);
 void reset_attr(int smode);
 void logError(int err, const char *format, ...) FORM_PRINTF(2, 3);
 
-/* SIGINT and SIGTERM are kept blocked while the program works and are let
-   through only while it waits (for a key, or for a child process), so the
+/* SIGINT, SIGTERM and SIGQUIT are kept blocked while the program works and
+   are let through only while it waits (for a key, or for a child process), so the
    handler's exit path never runs inside stdio. A program that waits for
    something else opens the window around that wait, with standard output
    flushed first. */

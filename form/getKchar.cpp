@@ -24,7 +24,7 @@
 // dropped, and no key string is decoded.
 //
 // Input is read one byte per read() on descriptor 0, once ppoll() says a
-// byte is there. That wait is the one place where SIGINT, SIGTERM,
+// byte is there. That wait is the one place where SIGINT, SIGTERM, SIGQUIT,
 // SIGTSTP, SIGCONT and SIGWINCH get through. A suspend, a continue or a
 // new window size is acted on before the next key is read (never in the
 // middle of one); the screen is then to be painted again, which getKchar
@@ -138,7 +138,7 @@ const char *twin_of(const char *s, char out[4])
     exit(-1);
 }
 
-// The mask of the waits: the program's own with the five signals let
+// The mask of the waits: the program's own with the six signals let
 // through. Read for every byte, except in a form's key loop (held), which
 // changes no mask: there it is read once.
 bool hold_mask;
@@ -150,7 +150,7 @@ const sigset_t &wait_mask()
     if (mask_read)
         return open_mask;
     sigprocmask(SIG_BLOCK, nullptr, &open_mask);
-    static const int waited_for[] = {SIGINT, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH};
+    static const int waited_for[] = {SIGINT, SIGTERM, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
     for (int sig : waited_for)
         sigdelset(&open_mask, sig);
     mask_read = hold_mask;

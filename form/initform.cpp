@@ -10,11 +10,11 @@
 // (so nothing typed ahead or pasted reaches the shell), and sends `me`,
 // `se`, `CS` and `BD`.
 //
-// Signals: SIGINT, SIGTERM, SIGTSTP, SIGCONT and SIGWINCH are blocked from
-// the first line of initform on, and let through only while the program
-// waits: in getKchar's wait for input; SIGINT and SIGTERM also between
-// form_sig_window(true) and form_sig_window(false). The SIGINT/SIGTERM
-// handler ends the process through exit(), whose hook and stdio flush thus
+// Signals: SIGINT, SIGTERM, SIGQUIT, SIGTSTP, SIGCONT and SIGWINCH are
+// blocked from the first line of initform on, and let through only while
+// the program waits: in getKchar's wait for input; the first three also
+// between form_sig_window(true) and form_sig_window(false). Their handler
+// ends the process through exit(), whose hook and stdio flush thus
 // never interrupt code that is itself inside stdio. The other three only
 // note what happened; form_take_events() does the work when getKchar is
 // about to wait: a suspend gives the terminal back (attributes off, paste
@@ -101,14 +101,17 @@ const fm_cap_t fm_caps[] = {
 };
 const size_t fm_ncaps = sizeof fm_caps / sizeof fm_caps[0];
 
-// SIGINT and SIGTERM: the two signals that end the program, let through
-// only where it waits.
+// SIGINT, SIGTERM and SIGQUIT: the signals that end the program, let
+// through only where it waits. Quit is an interrupt here: a core file of a
+// form helps nobody, and the terminal must come back.
+static const int end_signals[] = {SIGINT, SIGTERM, SIGQUIT};
+
 static sigset_t form_signals()
 {
     sigset_t s;
     sigemptyset(&s);
-    sigaddset(&s, SIGINT);
-    sigaddset(&s, SIGTERM);
+    for (int sig : end_signals)
+        sigaddset(&s, sig);
     return s;
 }
 
@@ -456,8 +459,8 @@ void install_handlers(const sigset_t &sigs)
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = form_sig_handler;
     sa.sa_mask = sigs;   // one exit at a time
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    for (int sig : end_signals)
+        sigaction(sig, &sa, nullptr);
     // No SA_RESTART: the wait for a key returns to act on them.
     sa.sa_handler = job_handler;
     for (int sig : job_signals)

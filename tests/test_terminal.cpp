@@ -391,14 +391,17 @@ TEST(TerminalOutput, LogErrorWritesOnTheStatusLineOnly)
 
 // ---- signals ----------------------------------------------------------------
 
-// While waiting for a key: status 0, settings back, me/se/CS the last bytes
-// (nothing else after them: no clearing), the screen left as it was.
+// While waiting for a key (quit as well as interrupt and terminate):
+// status 0, settings back, me/se/CS the last bytes (nothing else after
+// them: no clearing), the screen left as it was.
 TEST(TerminalSignals, InterruptOrTerminateWhileWaiting)
 {
     struct {
         const char *what;
-        int sig;   // 0: the interrupt character typed
-    } ways[] = {{"^C typed", 0}, {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}};
+        int sig;              // 0: `typed` instead
+        const char *typed;
+    } ways[] = {{"^C typed", 0, "\x03"}, {"^\\ typed", 0, "\x1c"}, {"SIGINT", SIGINT, ""},
+                {"SIGTERM", SIGTERM, ""}, {"SIGQUIT", SIGQUIT, ""}};
     for (const auto &w : ways) {
         SCOPED_TRACE(w.what);
         rig::Pty m(drv({"keys"}));
@@ -406,7 +409,7 @@ TEST(TerminalSignals, InterruptOrTerminateWhileWaiting)
         if (w.sig)
             m.signal(w.sig);
         else
-            m.type("\x03");
+            m.type(w.typed);
         EXPECT_EQ(m.wait_exit(), 0);
         EXPECT_EQ(m.raw(), "<CL>ready" + kExit);
         EXPECT_TRUE(m.settings_restored()) << m.settings_diff();
@@ -417,7 +420,7 @@ TEST(TerminalSignals, InterruptOrTerminateWhileWaiting)
         if (w.sig)
             a.signal(w.sig);
         else
-            a.type("\x03");
+            a.type(w.typed);
         EXPECT_EQ(a.wait_exit(), 0);
         EXPECT_EQ(a.row(0), "ready");
         EXPECT_TRUE(a.settings_restored()) << a.settings_diff();
@@ -439,7 +442,7 @@ TEST(TerminalSignals, DeferredWhileBusy)
 // form_sig_window lets the signals in around a wait for a child process.
 TEST(TerminalSignals, LetThroughInsideTheWindow)
 {
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (int sig : {SIGINT, SIGTERM, SIGQUIT}) {
         rig::Pty p(drv({"window"}));
         ASSERT_TRUE(p.wait_raw("waiting"));
         p.signal(sig);
