@@ -55,8 +55,11 @@ extern fm_t fm;
 /* Attribute mode bits. */
 enum { FORM_A_BLINK = 1, FORM_A_BOLD = 2, FORM_A_REVERSE = 4, FORM_A_UNDERLINE = 8 };
 
-/* uiSetForm mode bits. */
-enum { FORM_NOSIG = 1, FORM_REOPEN = 2 };
+/* uiSetForm and initform mode bits. FORM_SIGDFL (initform only): SIGINT,
+   SIGTERM and SIGQUIT at a wait end the program by the signal itself, after
+   the terminal is restored, so the parent sees it (a shell's $? is 130, 143,
+   131); without it they end the program with exit status 0. */
+enum { FORM_NOSIG = 1, FORM_REOPEN = 2, FORM_SIGDFL = 4 };
 
 void initform(int mode);
 int uiSetForm(int mode);

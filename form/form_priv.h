@@ -20,7 +20,7 @@ enum {
     A_UNDERLINE = FORM_A_UNDERLINE
 };
 
-enum { FM_NOSIG = FORM_NOSIG, FM_REOPEN = FORM_REOPEN };
+enum { FM_NOSIG = FORM_NOSIG, FM_REOPEN = FORM_REOPEN, FM_SIGDFL = FORM_SIGDFL };
 
 void form_sig_handler(int sig);
 

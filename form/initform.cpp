@@ -14,8 +14,9 @@
 // blocked from the first line of initform on, and let through only while
 // the program waits: in getKchar's wait for input; the first three also
 // between form_sig_window(true) and form_sig_window(false). Their handler
-// ends the process through exit(), whose hook and stdio flush thus
-// never interrupt code that is itself inside stdio. The other three only
+// ends the process through exit() (with FM_SIGDFL: the exit hook's work,
+// then the signal's default action), which thus never interrupts code that
+// is itself inside stdio. The other three only
 // note what happened; form_take_events() does the work when getKchar is
 // about to wait: a suspend gives the terminal back (attributes off, paste
 // off, cursor below the form, saved settings) before the process stops,
@@ -339,9 +340,23 @@ bool form_take_events()
     return paint;
 }
 
-void form_sig_handler(int)
+// FORM_SIGDFL: the ending signals end the process as their default action
+// does (the parent sees the signal), after the terminal is given back.
+static bool sig_default = false;
+
+void form_sig_handler(int sig)
 {
-    exit(0);
+    if (!sig_default)
+        exit(0);
+    uiSetNorm();
+    fflush(stdout);
+    signal(sig, SIG_DFL);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, sig);
+    sigprocmask(SIG_UNBLOCK, &s, nullptr);
+    raise(sig);
+    _exit(128 + sig);   // a default action that did not end the process
 }
 
 void form_sig_window(bool open)
@@ -476,6 +491,7 @@ void initform(int mode)
     sigset_t sigs = all_signals();
     sigprocmask(SIG_BLOCK, &sigs, nullptr);
 
+    sig_default = (mode & FM_SIGDFL) != 0;
     enter_form_mode(mode);
     const char *term = open_entry();
     load_caps();

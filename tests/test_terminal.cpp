@@ -427,6 +427,32 @@ TEST(TerminalSignals, InterruptOrTerminateWhileWaiting)
     }
 }
 
+// With FORM_SIGDFL the signal itself ends the program, after the terminal
+// is given back: what a shell's $? shows as 128 + the signal's number.
+TEST(TerminalSignals, DefaultActionWithSigdfl)
+{
+    struct {
+        const char *what;
+        int sig;   // 0: ^C typed
+        int status;
+    } ways[] = {{"^C typed", 0, 130}, {"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143},
+                {"SIGQUIT", SIGQUIT, 131}};
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.what);
+        // No core file of the quit: the test leaves nothing behind.
+        rig::Pty m(drv_sh("ulimit -c 0; exec \"$0\" keys 4"));
+        ASSERT_TRUE(m.wait_raw("ready"));
+        ASSERT_TRUE(m.wait_idle());
+        if (w.sig)
+            m.signal(w.sig);
+        else
+            m.type("\x03");
+        EXPECT_EQ(m.wait_exit(), w.status);
+        EXPECT_EQ(m.raw(), "<CL>ready" + kExit);
+        EXPECT_TRUE(m.settings_restored()) << m.settings_diff();
+    }
+}
+
 // Outside a wait a signal stays pending and ends the program at the next
 // wait for a key, after the work in between is complete.
 TEST(TerminalSignals, DeferredWhileBusy)
