@@ -92,11 +92,10 @@ void ungetKchar(int c);
 
 /* ---------------------------------------------------------------- errors */
 
-/* A template error ends the program: standard output is flushed, then
-   abort() (how = FORM_ABORT, after the terminal is restored) or exit(-1)
-   (how = FORM_EXIT, whose exit hook restores it). A program may install a
-   hook that is called first; a hook that returns is followed by the same
-   ending. */
+/* A template error ends the program: the terminal is restored, the message
+   written, then abort() (how = FORM_ABORT) or exit(-1) (how = FORM_EXIT).
+   A program may install a hook that is called first, with the message in
+   standard output; a hook that returns is followed by the same ending. */
 enum { FORM_ABORT = 0, FORM_EXIT = 1 };
 extern void (*form_fatal_hook)(int how);
 

@@ -239,6 +239,52 @@ TEST(TerminalFormMode, UiSetNormRestoresAndMayRunTwice)
     EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
 }
 
+// ---- screen modes -----------------------------------------------------------
+
+// Keypad transmit (ks/ke) and the alternate screen (ti/te), where the entry
+// has them: on before the clear, off after me/se/CS on every way out, and
+// off once only (a second uiSetNorm, the exit hook's, sends neither again).
+TEST(TerminalModes, OnAtStartOffOnEveryWayOut)
+{
+    struct {
+        const char *term;
+        std::string on, off;
+    } terms[] = {
+        {"marker", "", ""},
+        {"marker-keypad", "<KS>", "<KE>"},
+        {"marker-alt", "<TI>", "<TE>"},
+        {"marker-modes", "<TI><KS>", "<KE><TE>"},
+    };
+    struct {
+        const char *what;
+        int sig;              // 0: `typed` instead
+        const char *typed;
+        std::string echoed;   // what the driver shows of the key
+    } ways[] = {{"q", 0, "q", "[113:0]"}, {"^C", 0, "\x03", ""}, {"SIGTERM", SIGTERM, "", ""},
+                {"SIGQUIT", SIGQUIT, "", ""}};
+    for (const auto &t : terms)
+        for (const auto &w : ways) {
+            SCOPED_TRACE(std::string(t.term) + ", " + w.what);
+            rig::Pty p(drv({"keys"}, t.term));
+            ASSERT_TRUE(p.wait_idle());
+            EXPECT_EQ(p.raw(), t.on + "<CL>ready");
+            if (w.sig)
+                p.signal(w.sig);
+            else
+                p.type(w.typed);
+            EXPECT_EQ(p.wait_exit(), 0);
+            EXPECT_EQ(p.raw(), t.on + "<CL>ready" + w.echoed + kExit + t.off);
+        }
+    for (const auto &t : terms) {
+        SCOPED_TRACE(std::string(t.term) + ", uiSetNorm twice");
+        rig::Pty p(drv({"norm"}, t.term));
+        ASSERT_TRUE(p.wait_raw("normal"));
+        p.type("q\r");
+        EXPECT_EQ(p.wait_exit(), 0);
+        EXPECT_EQ(p.raw(), t.on + "<CL>" + kExit + t.off + "normalq\r\n" + kExit);   // echoed
+    }
+}
+
 // ---- the capability table ---------------------------------------------------
 
 struct CapsCase {
