@@ -50,21 +50,9 @@ inline std::string keys(const Form &f)
 
 // The program's working directory, and the files in it.
 using support::read_file;
+using support::split_nul;
 using support::WorkDir;
 using support::write_file;
-
-// Strings NUL-terminated one after another (the recording sendfax's record).
-inline std::vector<std::string> split_nul(const std::string &s)
-{
-    std::vector<std::string> v;
-    size_t start = 0;
-    for (size_t i = 0; i < s.size(); i++)
-        if (s[i] == '\0') {
-            v.push_back(s.substr(start, i - start));
-            start = i + 1;
-        }
-    return v;
-}
 
 // The last row of the screen that holds anything.
 inline std::string last_message(const rig::Pty &p)

@@ -223,29 +223,49 @@ INSTANTIATE_TEST_SUITE_P(Forms, FormTable, ::testing::Range<size_t>(0, cases().s
 
 namespace {
 
-// A traced run of a form outside the table, with the common checks.
-struct Traced {
+// A run of the program in a work directory of its own: the document, a HOME
+// and a TMPDIR there, the recording sendfax first on PATH. The temporary
+// file's name comes from TMPDIR while it exists, or from sendfax's record.
+struct Plain {
     WorkDir work;
-    std::string log = work / "trace";
     std::string home = work / "home";
     std::string tmpdir = work / "tmp";
     rig::Options opt;
 
-    Traced()
+    Plain()
     {
         fs::create_directory(home);
         fs::create_directory(tmpdir);
         write_file(work / "doc.txt", doc_text);
-        opt = traced(log);
+        opt.argv = {"vorn"};
         opt.term = "xterm";
         opt.cwd = work.path.string();
         opt.env["HOME"] = home;
         opt.env["TMPDIR"] = tmpdir;
         opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
     }
+    std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
+    std::string only_temp_file() const
+    {
+        std::string name;
+        for (const auto &e : fs::directory_iterator(tmpdir))
+            name = e.path().string();
+        return name;
+    }
+};
+
+// The same run traced, for a form outside the table, with the common checks.
+struct Traced : Plain {
+    std::string log = work / "trace";
+
+    Traced()
+    {
+        rig::Options t = traced(log);
+        opt.argv = t.argv;
+        opt.env.insert(t.env.begin(), t.env.end());
+    }
     std::vector<std::string> commands() const { return shell_commands(log); }
     std::set<std::string> left() const { return left_behind(log, work.path.string()); }
-    std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
 };
 
 #define NEED_STRACE()                                                                   \
@@ -463,34 +483,7 @@ TEST(EntryProgram, UnopenableAliasFileIsReportedAndNothingSent)
 }
 
 // ---------------------------------------------------------------- signals
-// Not traced: the signals go to the program itself. The temporary file's
-// name comes from TMPDIR while it exists, or from sendfax's record.
-
-struct Plain {
-    WorkDir work;
-    std::string home = work / "home";
-    std::string tmpdir = work / "tmp";
-    rig::Options opt;
-    Plain()
-    {
-        fs::create_directory(home);
-        fs::create_directory(tmpdir);
-        write_file(work / "doc.txt", doc_text);
-        opt.argv = {"vorn"};
-        opt.term = "xterm";
-        opt.cwd = work.path.string();
-        opt.env["HOME"] = home;
-        opt.env["TMPDIR"] = tmpdir;
-        opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
-    }
-    std::string only_temp_file() const
-    {
-        std::string name;
-        for (const auto &e : fs::directory_iterator(tmpdir))
-            name = e.path().string();
-        return name;
-    }
-};
+// Not traced: the signals go to the program itself.
 
 // An interrupt while a command runs ends the command's whole process group
 // (the fixture's shell and what it runs) before the program removes its
@@ -520,7 +513,7 @@ TEST(EntryProgram, InterruptWhileSendfaxRunsEndsItAndReportsNotSent)
         p.type("5551234\tdoc.txt\r");
         ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "sendfax.started"); }))
             << p.screen();
-        std::string tmp = split_nul(read_file(t.work / "sendfax.args")).back();
+        std::string tmp = t.args().back();
         EXPECT_EQ(access(tmp.c_str(), F_OK), 0) << "the temporary file exists while sendfax runs";
         if (w.sig)
             p.signal(w.sig);
@@ -551,7 +544,7 @@ TEST(EntryProgram, WaitingSendfaxLetGoIsASubmission)
     ASSERT_TRUE(p.wait_idle());
     p.type("5551234\tdoc.txt\r");
     ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "sendfax.started"); }));
-    std::string tmp = split_nul(read_file(t.work / "sendfax.args")).back();
+    std::string tmp = t.args().back();
     write_file(t.work / "sendfax.go", "");
     EXPECT_EQ(p.wait_exit(), 0) << p.screen();
     EXPECT_NE(access(tmp.c_str(), F_OK), 0) << tmp << " left behind";
