@@ -140,6 +140,28 @@ inline std::string with_tmp(std::string s, const std::string &tmp)
     return s;
 }
 
+// A path as the command lines carry it: one double-quoted shell word, the
+// characters special there escaped with a backslash.
+inline std::string quoted_word(const std::string &path)
+{
+    std::string w = "\"";
+    for (char c : path) {
+        if (strchr("`\\$\"", c) != nullptr)
+            w += '\\';
+        w += c;
+    }
+    return w + "\"";
+}
+
+// The path a quoted_word() holds.
+inline std::string unquoted_word(const std::string &word)
+{
+    std::string p;
+    for (size_t i = 1; i + 1 < word.size(); i++)
+        p += word[i] == '\\' ? word[++i] : word[i];
+    return p;
+}
+
 // Files the program and its commands created (opened with O_CREAT), as
 // absolute paths; relative names are taken in `cwd`, where every process of
 // a run works.

@@ -104,7 +104,7 @@ std::vector<Case> cases()
         {"alias without a value", {"jane", "doc.txt"}, "jane\n", {}, {}, 255,
          "Phone number alias jane not found", true, "", {}},
         {"alias with HOME unset", {"jane", "doc.txt"}, std::nullopt, {}, {"HOME"}, 0,
-         "***Warning - no $HOME environment variable", true,
+         "Handing the fax to the fax server ...", true,
          R"(sendfax  -D  -n  -i "doc.txt"  -d "5550002" @TMP@)",
          {"-D", "-n", "-i", "doc.txt", "-d", "5550002", "@TMP@"},
          "***Warning - no $HOME environment variable\r\n***Warning - no $HOME environment variable\r\n"},
@@ -164,7 +164,7 @@ void check_case(const Case &c)
         EXPECT_EQ(last_message(p).rfind(c.message, 0), 0u)
             << "last message: " << last_message(p) << "\n" << p.screen();
         if (c.message.empty()) {
-            EXPECT_EQ(p.screen(), std::string(24, '\n'));
+            EXPECT_EQ(p.screen(), "Handing the fax to the fax server ...\n" + std::string(23, '\n'));
         }
         if (!c.raw_has.empty()) {
             EXPECT_NE(p.raw().find(c.raw_has), std::string::npos) << p.screen();
@@ -180,17 +180,20 @@ void check_case(const Case &c)
         const std::string &f = run.commands[0];
         size_t gt = f.rfind("> ");
         ASSERT_NE(gt, std::string::npos) << f;
-        run.tmpname = f.substr(gt + 2);
+        // The copy: the document's base name in a directory of the run's own.
+        run.tmpname = unquoted_word(f.substr(gt + 2));
         EXPECT_EQ(run.tmpname.rfind(run.tmpdir + "/vorn", 0), 0u) << run.tmpname;
-        EXPECT_EQ(run.tmpname.size(), run.tmpdir.size() + 11) << run.tmpname;
+        EXPECT_EQ(run.tmpname, fs::path(run.tmpname).parent_path().string() + "/" +
+                                   fs::path(c.form.file).filename().string());
+        EXPECT_EQ(fs::path(run.tmpname).parent_path().string().size(), run.tmpdir.size() + 11);
         std::string ef = c.form.file == F ? EF : c.form.file;
         std::string expect = filter_cmd;
         expect.replace(expect.find("@FILE@"), 6, ef);
-        EXPECT_EQ(f, with_tmp(expect, run.tmpname));
+        EXPECT_EQ(f, with_tmp(expect, quoted_word(run.tmpname)));
         EXPECT_NE(access(run.tmpname.c_str(), F_OK), 0) << run.tmpname << " left behind";
     }
     if (!c.sendfax.empty()) {
-        EXPECT_EQ(run.commands[1], with_tmp(c.sendfax, run.tmpname));
+        EXPECT_EQ(run.commands[1], with_tmp(c.sendfax, quoted_word(run.tmpname)));
         std::vector<std::string> args;
         for (const std::string &a : c.args)
             args.push_back(with_tmp(a, run.tmpname));
@@ -344,7 +347,9 @@ TEST(EntryProgram, PhoneNumberTrimmedAtBothEndsPasses)
 TEST(EntryProgram, CommandLineFitsItsBufferOrIsRefused)
 {
     NEED_STRACE();
-    std::string q39(39, '"'), q55(55, '"'), q50(50, '"');
+    // The document's name stands in the command twice: as the job tag and
+    // in the copy's name.
+    std::string q39(39, '"'), q55(55, '"'), q50(21, '"');
     auto run = [&](size_t subject, int status, std::string *command) {
         Traced t;
         std::string dir = t.tmpdir;
@@ -411,7 +416,7 @@ TEST(EntryProgram, TmpdirThatWouldNeedQuotingFallsBackToTmp)
         }
         std::string tmp = t.args().back();
         EXPECT_EQ(tmp.rfind("/tmp/vorn", 0), 0u) << tmp;
-        EXPECT_EQ(tmp.size(), 15u) << tmp;
+        EXPECT_EQ(tmp.size(), 15u + strlen("/doc.txt")) << tmp;
         EXPECT_NE(access(tmp.c_str(), F_OK), 0) << tmp << " left behind";
         EXPECT_TRUE(fs::is_empty(dir));
         EXPECT_EQ(t.left(), std::set<std::string>()) << joined(t.left());
@@ -471,10 +476,9 @@ TEST(EntryProgram, UnopenableAliasFileIsReportedAndNothingSent)
         ASSERT_TRUE(p.wait_idle());
         p.type("jane\tdoc.txt\r");
         EXPECT_EQ(p.wait_exit(), 255) << p.screen();
-        // The message goes over line 0, where the error text was written.
-        EXPECT_EQ(p.row(0).rfind("Phone number alias jane not found", 0), 0u) << p.screen();
-        EXPECT_NE(p.raw().find("can't open ~/.faxrc: Too many levels of symbolic links"),
-                  std::string::npos);
+        // Each message on a line of its own, none over another.
+        EXPECT_EQ(p.row(0), "can't open ~/.faxrc: Too many levels of symbolic links") << p.screen();
+        EXPECT_EQ(p.row(1), "Phone number alias jane not found") << p.screen();
         EXPECT_TRUE(p.settings_restored());
     }
     EXPECT_EQ(t.commands().size(), 1u);
@@ -740,11 +744,12 @@ TEST(EntryProgram, TerminalRestoredBeforeEveryMessage)
         std::string tail;     // everything from the last <CL> on
     } ways[] = {
         {"cancel", "5551234\t\x05", {}, 0, "<CL><ME><SE><CS>No fax sent.\r\n<ME><SE><CS>"},
-        {"submitted", "5551234\tdoc.txt\r", {}, 0, "<CL><ME><SE><CS><ME><SE><CS>"},
+        {"submitted", "5551234\tdoc.txt\r", {}, 0,
+         "<CL><ME><SE><CS>Handing the fax to the fax server ...\r\n<ME><SE><CS>"},
         {"sendfax fails", "5551234\tdoc.txt\r", {{"SENDFAX_STATUS", "1"}}, 255,
-         "<CL><ME><SE><CS>fax not sent.\r\n<ME><SE><CS>"},
+         "<CL><ME><SE><CS>Handing the fax to the fax server ...\r\nfax not sent.\r\n<ME><SE><CS>"},
         {"alias not found", "bob\tdoc.txt\r", {}, 255,
-         "<CL><ME><SE><CS><0;0>Phone number alias bob not found<ME><SE><CS>"},
+         "<CL><ME><SE><CS>Phone number alias bob not found\r\n<ME><SE><CS>"},
         {"filter fails", "5551234\tnope.txt\r", {}, 255,
          "<CL><ME><SE><CS>sh: 1: cannot open nope.txt: No such file\r\nfax not sent.\r\n<ME><SE><CS>"},
         {"no temporary file", "5551234\tdoc.txt\r", {{"TMPDIR", "/nonexistent/vorn"}}, 255,
