@@ -90,9 +90,10 @@ void ungetKchar(int c);
 /* ---------------------------------------------------------------- errors */
 
 /* A template error ends the program: standard output is flushed, then
-   abort() (how = FORM_ABORT) or exit(-1) (how = FORM_EXIT). A program may
-   install a hook that is called first; a hook that returns is followed by
-   the same ending. */
+   abort() (how = FORM_ABORT, after the terminal is restored) or exit(-1)
+   (how = FORM_EXIT, whose exit hook restores it). A program may install a
+   hook that is called first; a hook that returns is followed by the same
+   ending. */
 enum { FORM_ABORT = 0, FORM_EXIT = 1 };
 extern void (*form_fatal_hook)(int how);
 
@@ -168,6 +169,9 @@ struct form_args {
 };
 
 extern "C" int putformv(int drawmode, int noesc, int edit, const char *tmpl, form_args *ap);
+// putformv() with the cursor first on input field `field` (see putforma_from).
+extern "C" int putformv_from(int field, int drawmode, int noesc, int edit, const char *tmpl,
+                             form_args *ap);
 #else
 typedef struct form_arg {
     int kind;            /* FORM_ARG_... */
@@ -192,6 +196,11 @@ extern "C" {
 /* putform() for an array of n arguments; C's way to call the form driver.
    The same return value and endings as putform(). */
 int putforma(int drawmode, int noesc, int edit, const char *tmpl, const form_arg *args, size_t n);
+/* putforma() with the cursor first on input field `field`: the input fields
+   (read-only ones are not fields) counted from 0 in template order. A number
+   that names no field starts on the first, as putforma() does. */
+int putforma_from(int field, int drawmode, int noesc, int edit, const char *tmpl,
+                  const form_arg *args, size_t n);
 #ifdef __cplusplus
 }
 #endif
@@ -270,19 +279,27 @@ int putforma(int drawmode, int noesc, int edit, const char *tmpl, const form_arg
 #endif
 
 #ifdef __cplusplus
+// putform_from(field, drawmode, noesc, edit, template, args...): putform()
+// with the cursor first on input field `field` (see putforma_from).
+template <class... A>
+int putform_from(int field, int drawmode, int noesc, int edit, const char *tmpl, A &&...args)
+{
+    if constexpr (sizeof...(A) == 0) {
+        form_args ap{nullptr, 0, 0};
+        return putformv_from(field, drawmode, noesc, edit, tmpl, &ap);
+    } else {
+        const form_arg v[] = {form_arg(args)...};
+        form_args ap{v, sizeof...(A), 0};
+        return putformv_from(field, drawmode, noesc, edit, tmpl, &ap);
+    }
+}
+
 // putform(drawmode, noesc, edit, template, args...): called as in C; each
 // argument is checked against the specifier that takes it.
 template <class... A>
 int putform(int drawmode, int noesc, int edit, const char *tmpl, A &&...args)
 {
-    if constexpr (sizeof...(A) == 0) {
-        form_args ap{nullptr, 0, 0};
-        return putformv(drawmode, noesc, edit, tmpl, &ap);
-    } else {
-        const form_arg v[] = {form_arg(args)...};
-        form_args ap{v, sizeof...(A), 0};
-        return putformv(drawmode, noesc, edit, tmpl, &ap);
-    }
+    return putform_from(0, drawmode, noesc, edit, tmpl, static_cast<A &&>(args)...);
 }
 #endif
 
