@@ -217,9 +217,11 @@ TEST(PublicHeader, EveryNameInManualPage)
         names.insert(n);
     EXPECT_TRUE(names.count("FORM_K_UP") && names.count("fm_t") && names.count("form_fatal_hook"))
         << "the header's names were not found";
-    for (const auto &n : names)
-        if (n.back() != '_')
-            EXPECT_TRUE(search(man, n)) << n << " is not in vornform(3)";
+    for (const auto &n : names) {
+        if (n.back() == '_')
+            continue;
+        EXPECT_TRUE(search(man, n)) << n << " is not in vornform(3)";
+    }
 
     size_t a = h.find("typedef struct fm_t {"), b = h.find("} fm_t;", a);
     size_t t = man.find(".SS The capability table"), u = man.find("\n.S", t + 1);
