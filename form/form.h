@@ -72,6 +72,10 @@ void logError(int err, const char *format, ...) FORM_PRINTF(2, 3);
    flushed first. */
 void form_sig_window(bool open);
 
+/* What putform() returns: the form accepted (CR or LF), accepted with TAB
+   (a form of one field), left with ^E, left with the home key. */
+enum { FORM_ACCEPT = 0, FORM_ACCEPT_TAB = 1, FORM_CANCEL = -1, FORM_HOME = -3 };
+
 /* ---------------------------------------------------------------- keys */
 
 enum {

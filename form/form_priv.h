@@ -22,6 +22,11 @@ enum {
 
 enum { FM_NOSIG = FORM_NOSIG, FM_REOPEN = FORM_REOPEN };
 
+enum {
+    FM_ACCEPT = FORM_ACCEPT, FM_ACCEPT_TAB = FORM_ACCEPT_TAB,
+    FM_CANCEL = FORM_CANCEL, FM_HOME = FORM_HOME
+};
+
 void form_sig_handler(int sig);
 
 // The first line of every routine that needs the terminal (putformv,
@@ -61,10 +66,11 @@ int getKchar_cnt();
 int getKchar_more();
 // A form's key loop holds, from its start to its end, what getKchar
 // otherwise asks the system for at every byte (the signal mask of its
-// waits): nothing in the loop changes it.
+// waits and whether a read of the terminal returns at once): nothing in
+// the loop changes either.
 void getKchar_hold(bool hold);
-// True when the key getKchar returned last came from a pasted text (its
-// line ends arrive as K_DOWN).
+// True when the key getKchar returned last came from a bracketed paste
+// (its line ends arrive as K_DOWN, as do those typed ahead of the wait).
 bool getKchar_pasted();
 
 // Job control and window size. The handlers only note what happened; the
@@ -132,7 +138,8 @@ struct fld_t {
 // value or a choice text may run past the width) and the NUL. fieldef
 // allocates it for the widest the field can become, so at whatever width
 // the field has now, buf holds fld_textmax() bytes and the NUL.
-enum { FLD_SLACK = 23, MB_CELL_MAX = 4 };
+// FLD_MAX_WIDTH is the widest field: the screen's width.
+enum { FLD_SLACK = 23, MB_CELL_MAX = 4, FLD_MAX_WIDTH = 80 };
 constexpr size_t fld_bufsize(int widest)
 {
     return static_cast<size_t>(widest) * MB_CELL_MAX + FLD_SLACK + 1;
@@ -167,6 +174,66 @@ struct scanflags_t {
     unsigned roonly : 1;
 };
 
+// ---------------------------------------------------------------- types
+
+// What the specifier told fieldef, for a type's initial text.
+struct field_init {
+    int preset, mingiven, maxgiven;
+    size_t vsize;          // bytes of the caller's array, 0 when not visible
+};
+
+// How a type is bounded and typed into.
+enum type_kind {
+    TK_TEXT,               // no bounds
+    TK_INTEGER,            // signed 32-bit bounds, in lmin and lmax
+    TK_HEX,                // unsigned 32-bit bounds, their bit patterns in lmin and lmax
+    TK_REAL,               // bounds in dmin and dmax; needs a precision
+    TK_LIST_MASK,          // a list whose bound is a mask of its items (lmin, lmax)
+    TK_LIST,               // a list without bounds
+};
+
+// One field type (types). `letter` ends the specifier: a type letter, or
+// the closing bracket of a list, whose items follow `opener`.
+struct field_type {
+    int code;                       // F_...
+    char letter;
+    char opener;                    // '[', '{', '('; 0 for a letter type
+    form_arg::kind_t var;           // the variable; CHARS: the text and its NUL
+    type_kind kind;
+    bool (*accepts)(int ch);        // a typed ASCII byte taken; null: a list decides
+    const char *bad_char;           // a byte refused; null: the list's choices are shown
+    void (*init)(const field_init &in, fld_t *rec);
+    int (*check)(fld_t *f, int store);
+    void (*blank)(fld_t *f);        // the no-value marker of a blank optional field
+    const char *ro_flags;           // read-only: the flags its format may hold; null: none
+    const char *ro_conv;            // read-only: the printf conversion
+};
+const field_type *type_of(int code);
+// The record a type letter, a closing or an opening bracket belongs to.
+const field_type *type_by_letter(char c);
+// Every type letter and bracket; the same after "<>" (the option characters).
+const char *type_letters();
+const char *option_letters();
+inline bool is_number(const field_type *t)
+{
+    return t->kind == TK_INTEGER || t->kind == TK_HEX || t->kind == TK_REAL;
+}
+
+// The initial text by type (fieldef).
+void init_string(const field_init &in, fld_t *rec);
+void init_integer(const field_init &in, fld_t *rec);
+void init_hex(const field_init &in, fld_t *rec);
+void init_real(const field_init &in, fld_t *rec);
+void init_choice(const field_init &in, fld_t *rec);
+void init_dir(const field_init &in, fld_t *rec);
+void init_open(const field_init &in, fld_t *rec);
+// The check and store by type (valid_field).
+int valid_string(fld_t *f, int store);
+int valid_number(fld_t *f, int store);
+int valid_choice(fld_t *f, int store);
+int valid_dir(fld_t *f, int store);
+int valid_open(fld_t *f, int store);
+
 // ---------------------------------------------------------------- arguments
 
 // Take the next argument for the specifier at `spec`; a missing argument or
@@ -192,17 +259,12 @@ const form_arg &arg_chars(form_args *ap, const char *spec, size_t need);
 // What fieldef does after each getfspec call: take the variable and stop,
 // go on, or take one '$' bound argument into the record and go on.
 enum fspec_step {
-    FSPEC_TYPE = 0,          // the type letter or closing bracket was read
-    FSPEC_NEXT = 1,          // an option was read
-    FSPEC_DMAX_INT = 2,      // X, Y: an int into dmax
-    FSPEC_LMAX = 4,          // d, x, [: an int into lmax
-    FSPEC_LMIN = 5,          //          an int into lmin
-    FSPEC_LMAX_LONG = 6,     // l: an int into lmax
-    FSPEC_LMIN_LONG = 7,     //    an int into lmin
-    FSPEC_DMAX_FLOAT = 8,    // f: a double into dmax
-    FSPEC_DMIN_FLOAT = 9,    //    a double into dmin
-    FSPEC_DMAX_DOUBLE = 10,  // F: a double into dmax
-    FSPEC_DMIN_DOUBLE = 11,  //    a double into dmin
+    FSPEC_TYPE,              // the type letter or closing bracket was read
+    FSPEC_NEXT,              // an option was read
+    FSPEC_MAX_INT,           // an int into lmax
+    FSPEC_MIN_INT,           // an int into lmin
+    FSPEC_MAX_REAL,          // a double into dmax
+    FSPEC_MIN_REAL,          // a double into dmin
 };
 
 // ---------------------------------------------------------------- templates
@@ -247,12 +309,90 @@ void badmin_int(fld_t *fld);
 void badmax_int(fld_t *fld);
 void badmin_float(fld_t *fld);
 void badmax_float(fld_t *fld);
-int fieldchar(fld_t *f, int ch, int column);
-void fieldstring(fld_t *f, const char *text);
 void fbadchar(fld_t *f, int offset);
 void fbadlist(fld_t *f);
-// fieldchar for a character of n bytes (one cell).
+
+// ---------------------------------------------------------------- field text
+
+// The cells of a field's text (field_text). A cell is one character of one
+// or more bytes (mbchar); the cell operations keep the text a whole number
+// of characters within the buffer and echo what they change where the
+// field shows its text.
+
+// The bytes of `buf` that may hold text: all but the last, which stays a NUL.
+size_t buf_room(const fld_t *f);
+// The byte offset of a cell of f's text.
+size_t cell_at(const fld_t *f, int cell);
+// Does the cell hold the single byte c? The character of n bytes at ch?
+bool cell_is(const fld_t *f, int cell, char c);
+bool cell_holds(const fld_t *f, int cell, const char *ch, size_t n);
+// Puts the n bytes at ch in place of the cell, moving the rest of the text
+// along; false, and nothing changed, when it would not fit.
+bool set_cell(fld_t *f, int cell, const char *ch, size_t n);
+
+// The bytes of the caller's text variable: its size as the call showed it,
+// else the width and the NUL.
+size_t fld_vsize(const fld_t *f);
+// What of a field's text its variable receives, as bytes [first, end) of
+// buf: of the first `width` cells, a text field's from the first to the
+// last that is not blank, an open list's first word.
+struct text_span {
+    size_t first, end;
+};
+text_span stored_span(const fld_t *f);
+// The stored part into v (size bytes with the NUL), never cutting a
+// character; returns the cells copied, *bytes the bytes.
+int stored_copy(const fld_t *f, char *v, size_t size, size_t *bytes);
+// Would the value still fit the caller's variable with the n bytes at ch in
+// the cell (and, with `cut`, the rest of its word blanked)?
+bool value_fits(const fld_t *f, int cell, const char *ch, size_t n, bool cut);
+
+// Screen column `column` of f: the n bytes at ch stored and echoed; the
+// column the cursor is on after it.
 int fieldchars(fld_t *f, const char *ch, size_t n, int column);
+int fieldchar(fld_t *f, int ch, int column);
+// The whole text replaced (cut to the buffer between characters) and shown.
+void fieldstring(fld_t *f, const char *text);
+// The cell at screen column col blanked; the cursor stays.
+void erase_cell(fld_t *f, int col);
+// Backspace: the cell before the cursor blanked (the last cell itself when
+// it holds a character), the bell at the first cell.
+void erase_back(fld_t *f, int *col);
+// Every cell blanked (a list's as its fill), the cursor on the first.
+void clear_field(fld_t *f, int *col);
+// Every cell shown as the fill character, the text left; the cursor on the
+// first cell.
+void paint_fill(const fld_t *f);
+// A list's text blanked to its fill and shown so.
+void blank_list(fld_t *f);
+
+// ---------------------------------------------------------------- lists
+
+// Matches the typed prefix (the text before cell `offset`, then the n bytes
+// at ch) against f's items: 1 when one or more begin with it, `unique` set
+// when exactly one does and *cur then that item. Reads no key and writes
+// nothing to the terminal.
+int islistentry(fld_t *f, const char *ch, size_t n, int offset, int *unique, choice_t **cur);
+// A character typed into a field of a list kind.
+void list_key(fld_t *f, const char *ch, size_t n, int *row, int *col);
+// A key a choice or directory list cannot take: the choices listed, the
+// field blanked, the cursor at its first cell.
+void refuse_list_key(fld_t *f, int *row, int *col);
+// The text "Valid choices: " lists: items and ", " until the total passes
+// 139 cells, unprintable bytes as '?', the bell in place of the last ", ".
+void choices_text(const fld_t *f, char *out, size_t size);
+
+// ---------------------------------------------------------------- messages
+
+// The one way the editor writes the status line: the display attributes
+// off, the message (formatted as printf does) and the rest of the line
+// cleared, so it replaces whatever was there.
+void status_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A message about field f; its attributes on again and the cursor back at
+// column col of its row.
+void field_message(const fld_t *f, int col, const char *msg);
+// A character refused because the value would no longer fit.
+void no_room(const fld_t *f, int col);
 
 // ---------------------------------------------------------------- characters
 

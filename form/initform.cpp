@@ -207,7 +207,9 @@ int uiSetForm(int mode)
     t.c_cflag = (std_setup.c_cflag & (CBAUD | CRTSCTS | HUPCL | CLOCAL)) | CS8 | CREAD;
     cfsetispeed(&t, cfgetospeed(&t));
     t.c_lflag = (mode & FM_NOSIG) ? 0 : ISIG;
-    t.c_cc[VMIN] = 1;
+    // A read never waits: it returns 0 when nothing is there. getKchar
+    // waits in ppoll, and asks with a read whether more input is waiting.
+    t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     tcsetattr(fileno(stdin), TCSANOW, &t);
     form_setup = t;

@@ -109,7 +109,7 @@ int putformv_from(int field, int drawmode, int noesc, int edit, const char *tmpl
     showing = &me;
     int result = forminput(&list, field, noesc, edit);
     showing = outer;
-    if (result == 0)
+    if (result == FM_ACCEPT)
         fflush(stdout);
     fldrelease(&list);
     return result;

@@ -233,7 +233,7 @@ struct ChunkCase {
 // written between <ME> and <MR>.
 TEST(FormEditor, ExactOutputOfEachKey)
 {
-    const std::string bad = "<ME><0;0>Illegal character - Integer field!!\a<MR>";
+    const std::string bad = "<ME><0;0>Illegal character - Integer field!!\a<EL><MR>";
     const std::vector<ChunkCase> steps = {
         {"a character", "a", "<MR>a<ME>"},
         {"^U", CTRL_U, "<MR><2;0>   <2;0><ME>"},
@@ -272,7 +272,19 @@ TEST(FormEditor, BlankRequiredFieldMessageInNormalVideo)
     ASSERT_TRUE(ready(p));
     size_t mark = p.raw_mark();
     ASSERT_TRUE(keys(p, "\r"));
-    EXPECT_EQ(p.raw_since(mark), "<MR><ME><0;0>Field can not be blank!!\a<MR><2;0><ME>");
+    EXPECT_EQ(p.raw_since(mark), "<MR><ME><0;0>Field can not be blank!!\a<EL><MR><2;0><ME>");
+}
+
+// Each message replaces the one before it on the status line, a shorter
+// one leaving nothing of a longer one.
+TEST(FormEditor, MessageReplacesTheOneBefore)
+{
+    rig::Pty p(drv({"@3;1;%5>1d", "I0"}));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, "a"));
+    ASSERT_EQ(p.row(0), "Illegal character - Integer field!!");
+    ASSERT_TRUE(keys(p, "0\r"));
+    EXPECT_EQ(p.row(0), "Value must be at least 1");
 }
 
 // strace shows the driver's reads of the keyboard and writes to the screen:

@@ -180,7 +180,8 @@ TEST(FormKeys, PastedCharactersOfTheLocale)
 
 // Paste mode goes on with form mode and off with normal mode, only where
 // the entry has the four strings; without them the brackets are escape
-// sequences of no key, and a newline accepts as any typed one.
+// sequences of no key, and a newline with more input waiting moves on as
+// in a paste: either way the form stays.
 TEST(FormKeys, PasteModeOnlyWhereTheEntryHasIt)
 {
     struct {
@@ -193,16 +194,12 @@ TEST(FormKeys, PasteModeOnlyWhereTheEntryHasIt)
         rig::Pty p(drv({THREE, "c11:", "c11:", "c11:"}, c.term));
         ASSERT_TRUE(ready(p));
         EXPECT_EQ(count(p.raw(), "\x1b[?2004h"), c.paste ? 1u : 0u);
-        p.type(std::string(PS) + "ab\ncd" + PE);
-        if (c.paste) {
-            ASSERT_TRUE(p.wait_idle());
-            p.type("\r");
-            ASSERT_EQ(p.wait_exit(), 0);
-            EXPECT_EQ(out_of(p), rec(0, {str("ab        "), str("cd        "), str("          ")}));
-        } else {
-            ASSERT_EQ(p.wait_exit(), 0);
-            EXPECT_EQ(out_of(p), rec(0, {str("ab        "), str("          "), str("          ")}));
-        }
+        size_t mark = p.raw_mark();
+        ASSERT_TRUE(keys(p, std::string(PS) + "ab\ncd" + PE));
+        EXPECT_EQ(count(p.raw_since(mark), "\a"), c.paste ? 0u : 2u);
+        p.type("\r");
+        ASSERT_EQ(p.wait_exit(), 0);
+        EXPECT_EQ(out_of(p), rec(0, {str("ab        "), str("cd        "), str("          ")}));
         const std::string &r = p.raw();
         EXPECT_EQ(count(r, "\x1b[?2004l"), c.paste ? 1u : 0u);
         if (c.paste) {
@@ -213,6 +210,8 @@ TEST(FormKeys, PasteModeOnlyWhereTheEntryHasIt)
 
 // What was typed ahead and not read when the program ends never reaches
 // the shell: a shell reading the terminal next gets only what comes later.
+// A tab accepts a form of one field even with more input waiting (a CR
+// would move on).
 TEST(FormKeys, UnreadInputIsDiscardedAtTheEnd)
 {
     rig::Options o = drv({}, "marker");
@@ -220,13 +219,13 @@ TEST(FormKeys, UnreadInputIsDiscardedAtTheEnd)
               rig::bin_dir() + "/formdrv", "@3;1;%5s", "c6:"};
     rig::Pty p(o);
     ASSERT_TRUE(p.wait_idle());
-    p.type("a\recho typed ahead\n");
+    p.type("a\techo typed ahead\n");
     ASSERT_TRUE(p.wait_raw("done 1"));
     ASSERT_TRUE(p.wait_idle());
     p.type("fresh\n");
     ASSERT_EQ(p.wait_exit(), 0);
     EXPECT_NE(p.raw().find("left:[fresh]"), std::string::npos) << p.raw();
-    EXPECT_EQ(out_of(p), rec(0, {str("a    ")}));
+    EXPECT_EQ(out_of(p), rec(1, {str("a    ")}));
 }
 
 }  // namespace

@@ -76,7 +76,11 @@ TEST(Keys, TypedBytesDecodeAgainstTheTerminalsKeyStrings)
         // The down-arrow attempt reads '[' and 'A', fails, pushes both back;
         // the up-arrow attempt reads them again.
         {"up arrow after the failed down-arrow attempt", "marker", "\x1b[A", codes({256})},
-        {"plain bytes", "marker", "ab\r\x04", codes({97, 98, 13, 4})},
+        {"plain bytes", "marker", "ab\x04", codes({97, 98, 4})},
+        // The CR's look at what waits pushed the next byte back.
+        {"a CR with more input waiting is the next field", "marker", "a\r\x04", "[97:0][257:1][4:0]"},
+        {"an LF likewise; CR LF is one line end", "marker", "\na\r\nb", "[257:1][97:0][257:1][98:0]"},
+        {"ESC ~ in one write: a sequence of no key", "marker", "\x1b~", "\a"},
         {"input is eight-bit clean", "marker", "\xe1", codes({225})},
         {"ESC then x: an escape sequence of no key, discarded with a bell", "marker", "\x1bx", "\a"},
         {"ESC then a control byte: ESC alone, the byte pushed back", "marker", "\x1b\x01",
@@ -149,8 +153,10 @@ TEST(Keys, UnknownSequencesAreReadToTheirEnd)
     expect_decoded(cases);
 }
 
-// A lone ESC is delivered only when the next byte has come; a byte that
-// begins no key string comes at once, without waiting for more.
+// A byte that begins no key string comes at once, without waiting for
+// more. ESC with nothing waiting is the Escape key: refused with a bell at
+// once, it never combines with a later key. ESC with more waiting begins a
+// key string, which is waited for as long as it could still match.
 TEST(Keys, WaitsOnlyAsLongAsAKeyStringCouldStillMatch)
 {
     rig::Pty p(keys("marker"));
@@ -164,15 +170,21 @@ TEST(Keys, WaitsOnlyAsLongAsAKeyStringCouldStillMatch)
 
     mark = p.raw_mark();
     p.type("\x1b");
+    ASSERT_TRUE(p.wait_raw("\a", mark));
     ASSERT_TRUE(p.wait_idle());
-    EXPECT_EQ(p.raw_since(mark), "");
+    p.type("[A");
+    ASSERT_TRUE(p.wait_raw("[65:0]", mark));
+    ASSERT_TRUE(p.wait_idle());
+    EXPECT_EQ(p.raw_since(mark), "\a[91:0][65:0]");
+
+    mark = p.raw_mark();
     p.type("\x1b[");
     ASSERT_TRUE(p.wait_idle());
-    EXPECT_EQ(p.raw_since(mark), "[27:1]");   // the second ESC waits in turn
+    EXPECT_EQ(p.raw_since(mark), "");
     p.type("A");
     ASSERT_TRUE(p.wait_raw("[256:0]", mark));
     ASSERT_TRUE(p.wait_idle());
-    EXPECT_EQ(p.raw_since(mark), "[27:1][256:0]");
+    EXPECT_EQ(p.raw_since(mark), "[256:0]");
     p.type("q");
     EXPECT_EQ(p.wait_exit(), 0);
 }

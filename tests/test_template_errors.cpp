@@ -120,6 +120,11 @@ TEST(TemplateErrors, FieldSpecifier)
         {"no type at all", {"%5"}, "\nfieldef - illegal field definition:  %5\n", ABORT},
         {"the message shows the rest of the template", {"%5+s rest"},
          "\nfieldef - illegal field definition: %5+s rest\n", ABORT},
+        // Letters of no type, whatever they once were.
+        {"unknown letter q", {"%*5q"}, "\nfieldef - illegal field definition: %*5q\n", ABORT},
+        {"unknown letter X", {"%*5X"}, "\nfieldef - illegal field definition: %*5X\n", ABORT},
+        {"unknown letter Y", {"%*5Y"}, "\nfieldef - illegal field definition: %*5Y\n", ABORT},
+        {"unknown letter b", {"%*5b"}, "\nfieldef - illegal field definition: %*5b\n", ABORT},
     });
 }
 
@@ -147,7 +152,6 @@ TEST(TemplateErrors, Options)
          "\ngetfspec - illegal max specifier: " + sp(0) + "%*5<2147483648d\n", EXIT255},
         {"hex maximum beyond 32 bits", {"%*5<4294967296x"},
          "\ngetfspec - illegal max specifier: %*5<4294967296x\n", EXIT255},
-        {"X type", {"%*5X"}, "\ngetfspec - illegal specifier in field: %*5X\n", EXIT255},
         {"a bound after $ must be followed by an option or type", {"%*5<$5d", "i1"},
          "\ngetfspec - illegal specifier in field: %*5<$5\n", EXIT255},
         {"closing bracket without its list", {"%5]"},
@@ -215,8 +219,8 @@ TEST(TemplateErrors, ReadOnly)
          "\nAttribute \"*\" not allowed for read only fields: %#*5d\n", EXIT255},
         {"the first of ? ! *", {"%#5!?d", "I1"},
          "\nAttribute \"!\" not allowed for read only fields: %#5!?d\n", EXIT255},
-        {"X", {"%#5X"}, "\nField Type \"X\" invalid for read only fields: %#5X\n", EXIT255},
-        {"b", {"%#b"}, "\nField Type \"b\" invalid for read only fields: %#b\n", EXIT255},
+        {"X, a letter of no type", {"%#5X"}, "\nIllegal read only field specification, %#5X\n", EXIT255},
+        {"b, a letter of no type", {"%#b"}, "\nIllegal read only field specification, %#b\n", EXIT255},
         {"closing bracket as the type", {"%#5)"},
          "\nField Type \")\" invalid for read only fields: %#5)\n", EXIT255},
         {"a list closed with )", {"%#[a,b)", "I0"},

@@ -126,7 +126,18 @@ TEST(TemplateScanner, DrawmodeTwoPaintsFieldsWhereAFullPaintPutsThem)
         {"full paint", words,
          "<1;2>Label: ~ab    tail <1;0><WS><1;21>[BC]<2;0><WE><1;25><3;0>more"},
         {"fields only", words,
-         "<1;10>ab   <1;0><WS><1;21>[BC]<2;0><WE><1;25><3;0>", "", {"-m", "2"}},
+         "<1;10>ab   <1;0><WS><1;21>[BC]<2;0><WE><1;25>", "", {"-m", "2"}},
+    });
+}
+
+// Literal text at the end of the template goes the way of any other: in
+// drawmode 2 it sends nothing, not even the move to where it would stand.
+TEST(TemplateScanner, TextAtTheEndIsTextLikeAnyOther)
+{
+    check({
+        {"at the end, fields only", {"%2s@5;5;abc", "c3:"}, "  ", "row=5 col=8 attr=0", {"-m", "2"}},
+        {"before a position, fields only", {"%2s@5;5;abc@6;1;", "c3:"}, "  ", "", {"-m", "2"}},
+        {"at the end, full paint", {"%2s@5;5;abc", "c3:"}, "  <4;4>abc", "row=5 col=8 attr=0"},
     });
 }
 
@@ -293,9 +304,8 @@ TEST(TemplateFields, ListFields)
          {{"width", "6"}}},
         {"open list not preset: the first item", {"%5(red,green)", "c11:blue"}, "[RED  ]",
          {{"listed", "1"}, {"cur", "0:RED"}}},
-        {"open list: a text longer than the buffer is cut to it",
-         {"%*2(a)", "c100:" + std::string(60, 'q')}, "[" + std::string(fld_bufsize(2) - 1, 'Q') + "]",
-         {{"buf", std::string(fld_bufsize(2) - 1, 'Q')}}},
+        {"open list: a text longer than the field is cut to its width",
+         {"%*2(a)", "c100:" + std::string(60, 'q')}, "[QQ]", {{"buf", "QQ"}}},
         {"a list opened with [ and closed with ) is an open list", {"%*5[a,b)", "c8:z"},
          "[Z    ]", {{"type", "9"}}},
         {"a list opened with ( and closed with ] is a choice list", {"%*5(a,b]", "I1"},

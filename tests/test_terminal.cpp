@@ -179,7 +179,8 @@ TEST(TerminalFormMode, SettingsWhileRunningAndRestoredAfter)
                 continue;
             EXPECT_EQ(t.c_cc[i], b.c_cc[i]) << "c_cc[" << i << "]";
         }
-        EXPECT_EQ(t.c_cc[VMIN], 1);
+        // A read never waits: the decoder waits in ppoll.
+        EXPECT_EQ(t.c_cc[VMIN], 0);
         EXPECT_EQ(t.c_cc[VTIME], 0);
         size_t mark = p.raw_mark();
         p.type("q");

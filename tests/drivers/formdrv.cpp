@@ -25,6 +25,7 @@
 #include "form/form_priv.h"
 #include "tests/support/argscript.h"
 
+#include <poll.h>
 #include <termcap.h>
 
 #include <clocale>
@@ -198,9 +199,10 @@ int main(int argc, char **argv)
         int result = putformv_from(field, drawmode, noesc, edit, tmpl, args.cursor());
         if (hold) {
             // Wait for one byte without flushing: what putform left unflushed
-            // stays unseen meanwhile.
+            // stays unseen meanwhile. Form mode's reads never wait: poll does.
             char b;
-            if (read(0, &b, 1) < 0)
+            pollfd in{0, POLLIN, 0};
+            if (poll(&in, 1, -1) < 0 || read(0, &b, 1) < 0)
                 perror("formdrv: read");
         }
         record(round, result, args);
