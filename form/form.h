@@ -244,8 +244,10 @@ int putforma_from(int field, int drawmode, int noesc, int edit, const char *tmpl
 #define FORM_IS_ARRAY_(a) 1
 #define FORM_IS_NUMBER_(v) 1
 #endif
-#define FORM_PTR_(k, m, p, type, name, msg) \
-    { k, { .m = (p) }, FORM_CHECK_(FORM_IS_(p, type), name, msg) }
+/* A pointer argument: its kind K, its member m, and a T * only. */
+#define FORM_PTR_(K, m, p, T) \
+    { FORM_ARG_##K, { .m = (p) }, \
+      FORM_CHECK_(FORM_IS_(p, T *), FORM_##K##_needs_a_pointer_to_##T, "FORM_" #K " needs a pointer to " #T) }
 
 /* Values: an int (or what promotes to one), a double (or an integer). */
 #define FORM_INT(v) \
@@ -256,20 +258,11 @@ int putforma_from(int field, int drawmode, int noesc, int edit, const char *tmpl
     { FORM_ARG_DOUBLE, { .d = (v) }, \
       FORM_CHECK_(FORM_IS_NUMBER_(v), \
                   FORM_DOUBLE_needs_a_number, "FORM_DOUBLE needs a number") }
-#define FORM_INT_P(p) \
-    FORM_PTR_(FORM_ARG_INT_P, ip, p, int *, FORM_INT_P_needs_a_pointer_to_int, "FORM_INT_P needs a pointer to int")
-#define FORM_LONG_P(p) \
-    FORM_PTR_(FORM_ARG_LONG_P, lp, p, long *, FORM_LONG_P_needs_a_pointer_to_long, \
-              "FORM_LONG_P needs a pointer to long")
-#define FORM_UINT_P(p) \
-    FORM_PTR_(FORM_ARG_UINT_P, up, p, unsigned *, FORM_UINT_P_needs_a_pointer_to_unsigned, \
-              "FORM_UINT_P needs a pointer to unsigned")
-#define FORM_FLOAT_P(p) \
-    FORM_PTR_(FORM_ARG_FLOAT_P, fp, p, float *, FORM_FLOAT_P_needs_a_pointer_to_float, \
-              "FORM_FLOAT_P needs a pointer to float")
-#define FORM_DOUBLE_P(p) \
-    FORM_PTR_(FORM_ARG_DOUBLE_P, dp, p, double *, FORM_DOUBLE_P_needs_a_pointer_to_double, \
-              "FORM_DOUBLE_P needs a pointer to double")
+#define FORM_INT_P(p)      FORM_PTR_(INT_P, ip, p, int)
+#define FORM_LONG_P(p)     FORM_PTR_(LONG_P, lp, p, long)
+#define FORM_UINT_P(p)     FORM_PTR_(UINT_P, up, p, unsigned)
+#define FORM_FLOAT_P(p)    FORM_PTR_(FLOAT_P, fp, p, float)
+#define FORM_DOUBLE_P(p)   FORM_PTR_(DOUBLE_P, dp, p, double)
 #define FORM_CHARS(a) \
     { FORM_ARG_CHARS, { .cp = (a) }, \
       sizeof(a) + FORM_CHECK_(FORM_IS_ARRAY_(a), FORM_CHARS_needs_a_char_array_not_a_pointer, \

@@ -179,6 +179,60 @@ TEST(PublicHeader, EveryFunctionNamedInManualPage)
             << f << " is not described in vornform(3)";
 }
 
+// Every public name of the header stands in vornform(3): each FORM_
+// constant and macro, each type and object (the header's own helpers end
+// with an underscore), and each member of fm_t in the page's table of
+// capabilities. The names are read from the header, so a new one without
+// its entry fails here.
+TEST(PublicHeader, EveryNameInManualPage)
+{
+    std::string h = support::read_file(rig::source_dir() + "/form/form.h");
+    std::string man = support::read_file(rig::source_dir() + "/man/vornform.3");
+    ASSERT_FALSE(h.empty());
+    // The page's text without its font changes, with its escaped characters.
+    man = std::regex_replace(man, std::regex(R"(\\f(\[[^\]]*\]|\(..|.))"), "");
+    man = std::regex_replace(man, std::regex(R"(\\-)"), "-");
+    auto search = [](const std::string &in, const std::string &name) {
+        return std::regex_search(in, std::regex("(^|[^A-Za-z0-9_])" + name + "($|[^A-Za-z0-9_])"));
+    };
+    auto all = [&h](const std::string &re) {
+        std::set<std::string> out;
+        std::regex r(re);
+        for (std::sregex_iterator it(h.begin(), h.end(), r), end; it != end; ++it)
+            out.insert((*it)[1]);
+        return out;
+    };
+    std::smatch guard;
+    ASSERT_TRUE(std::regex_search(h, guard, std::regex(R"(#ifndef (\w+))")));
+    std::set<std::string> names = all(R"(\b(FORM_[A-Z0-9_]*[A-Z0-9])\b)");
+    names.erase(guard[1]);
+    for (const auto &n : all(R"(\bstruct (\w+) \{)"))
+        names.insert(n);
+    for (const auto &n : all(R"(\bextern [\w ]*?(\w+);)"))
+        names.insert(n);
+    for (const auto &n : all(R"(\bextern [\w ]*\(\*(\w+)\))"))
+        names.insert(n);
+    EXPECT_TRUE(names.count("FORM_K_UP") && names.count("fm_t") && names.count("form_fatal_hook"))
+        << "the header's names were not found";
+    for (const auto &n : names) {
+        if (n.back() == '_')
+            continue;
+        EXPECT_TRUE(search(man, n)) << n << " is not in vornform(3)";
+    }
+
+    size_t a = h.find("typedef struct fm_t {"), b = h.find("} fm_t;", a);
+    size_t t = man.find(".SS The capability table"), u = man.find("\n.S", t + 1);
+    ASSERT_NE(b, std::string::npos) << "fm_t not found in the header";
+    ASSERT_NE(u, std::string::npos) << "no capability table in vornform(3)";
+    std::string body = std::regex_replace(h.substr(a, b - a), std::regex(R"(/\*.*?\*/)"), "");
+    std::string table = man.substr(t, u - t);
+    std::regex member(R"([*\s](\w+)\s*[,;\[])");
+    size_t members = 0;
+    for (std::sregex_iterator it(body.begin(), body.end(), member), end; it != end; ++it, ++members)
+        EXPECT_TRUE(search(table, (*it)[1])) << "fm_t member " << (*it)[1] << " is not in vornform(3)'s table";
+    EXPECT_GE(members, 31u);
+}
+
 // Each C macro takes its own type only; FORM_CHARS takes an array of char,
 // never a pointer (whose sizeof would be the pointer's). Each wrong use is
 // paired with the right one, which compiles with every warning an error;
