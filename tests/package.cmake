@@ -14,14 +14,7 @@ if(TARGET test_package)
     add_test(NAME package.build
       COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package_build.sh ${CMAKE_SOURCE_DIR} ${VORN_PACKAGE_OUT})
     set_tests_properties(package.build PROPERTIES FIXTURES_SETUP debpackages TIMEOUT 900)
-    # The tests are discovered at build time, so the fixture is attached by
-    # a script that CTest runs after the discovery's own.
-    set(PACKAGE_FIXTURE_SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/test_package_fixture.cmake)
-    file(WRITE ${PACKAGE_FIXTURE_SCRIPT}
-      "if(test_package_TESTS)\n"
-      "  set_tests_properties(\${test_package_TESTS} PROPERTIES FIXTURES_REQUIRED debpackages)\n"
-      "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${PACKAGE_FIXTURE_SCRIPT})
+    set_property(GLOBAL APPEND PROPERTY VORN_FIXTURES_test_package debpackages)
   endif()
 endif()
 

@@ -232,13 +232,15 @@ INSTANTIATE_TEST_SUITE_P(
 // vorn's client finds the tests' queue however it is pointed there: by the
 // HOME whose .hylarc names the queue (with no FAXSERVER, and with one that
 // points elsewhere), or by FAXSERVER through a HOME that leaves the server
-// to it. Meanwhile an unrelated queue runs on the default port 4559 (a
-// second private queue is started there unless something holds it
-// already): it must get nothing.
+// to it. Where the pinned HOME must win, FAXSERVER names a decoy queue on a
+// port of the test's own, which a wrong route would reach: it must get
+// nothing. A route that lost HOME or FAXSERVER goes by hyla.conf to the
+// default port 4559, where no queue of the tests' is (no test binds it):
+// the job is then not in the tests' queue.
 struct Route {
     const char *name;
     bool open_home;          // HOME with Host "" (FAXSERVER decides)
-    const char *faxserver;   // nullptr: unset; "@Q@": the tests' queue
+    const char *faxserver;   // nullptr: unset; "@Q@": the tests' queue; "@DECOY@": the decoy
 };
 
 void PrintTo(const Route &r, std::ostream *os) { *os << r.name; }
@@ -249,27 +251,24 @@ TEST_P(Routing, JobReachesTheTestsQueueOnly)
 {
     const faxqueue::Queue &q = faxqueue::shared();
     REQUIRE_QUEUE(q);
-    faxqueue::Own other("default-port", 4559);
-    if (!other.queue().running()) {
-        ASSERT_NE(other.queue().why.find("in use"), std::string::npos) << other.queue().why;
-    }
+    faxqueue::Own decoy("decoy");
+    FAXQUEUE_REQUIRE(decoy.queue());
+    ASSERT_NE(decoy.queue().port, q.port);
     WorkDir w;
     std::string name = unique_name(GetParam().name);
     SystemSpoolUntouched untouched{name};
     write_file(w / name, doc_text);
     std::map<std::string, std::string> env{{"HOME", GetParam().open_home ? q.open_home : q.home}};
-    if (GetParam().faxserver)
-        env["FAXSERVER"] = std::string(GetParam().faxserver) == "@Q@" ? q.server : GetParam().faxserver;
+    if (const char *fs = GetParam().faxserver)
+        env["FAXSERVER"] = std::string(fs) == "@Q@" ? q.server : std::string(fs) == "@DECOY@" ? decoy.queue().server : fs;
     EXPECT_TRUE(queued(q, submit(w, Form{"5550123", name}, env), name));
-    if (other.queue().running()) {
-        EXPECT_EQ(faxqueue::job_ids(other.queue()), std::vector<int>{});
-    }
+    EXPECT_EQ(faxqueue::job_ids(decoy.queue()), std::vector<int>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, Routing,
     ::testing::Values(Route{"PinnedHome", false, nullptr},
-                      Route{"PinnedHomeBeatsFaxserver", false, "127.0.0.1:4559"},
+                      Route{"PinnedHomeBeatsFaxserver", false, "@DECOY@"},
                       Route{"Faxserver", true, "@Q@"}),
     [](const ::testing::TestParamInfo<Route> &i) { return std::string(i.param.name); });
 

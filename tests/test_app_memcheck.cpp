@@ -23,7 +23,7 @@ TEST(EntryProgramMemory, NothingUninitialisedIsRead)
     support::WorkDir w("vorn-memcheck");
     rig::Options o;
     o.argv = {"/usr/bin/valgrind", "-q", "--error-exitcode=99", "--log-file=" + (w / "memcheck.log"),
-              rig::bin_dir() + "/vorn"};
+              rig::guest_dir() + "/vorn"};
     o.term = "ansi-site";
     o.cwd = w.str();
     rig::Pty p(o);

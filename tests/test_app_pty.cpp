@@ -261,9 +261,9 @@ struct Plain {
 struct Traced : Plain {
     std::string log = work / "trace";
 
-    Traced()
+    explicit Traced(const std::string &program = rig::guest_dir() + "/vorn")
     {
-        rig::Options t = traced(log);
+        rig::Options t = traced(log, program);
         opt.argv = t.argv;
         opt.env.insert(t.env.begin(), t.env.end());
     }
@@ -423,31 +423,15 @@ TEST(EntryProgram, TmpdirThatWouldNeedQuotingFallsBackToTmp)
     }
 }
 
-// The site file lives at a fixed path; this test makes it only where there
-// is none, and removes it again.
+// A name not in ~/.faxrc is looked up in the site file: the tests' build
+// of the program reads the test's own (the machine's is never touched).
 TEST(EntryProgram, AliasFromTheSiteFile)
 {
     NEED_STRACE();
-    const std::string site = "/usr/local/lib/fax/alias.fax";
-    if (fs::exists(site))
-        GTEST_SKIP() << site << " exists on this machine; not touching it";
-    std::error_code ec;
-    bool made_dir = !fs::exists("/usr/local/lib/fax");
-    if (made_dir && !fs::create_directories("/usr/local/lib/fax", ec))
-        GTEST_SKIP() << "cannot make /usr/local/lib/fax: " << ec.message();
-    struct Remove {
-        std::string site;
-        bool dir;
-        ~Remove()
-        {
-            unlink(site.c_str());
-            if (dir)
-                rmdir("/usr/local/lib/fax");
-        }
-    } remove{site, made_dir};
-    write_file(site, "# site aliases\nsitejane 5550100\nboth 5550199\n");
-
     Traced t;
+    const std::string site = t.work / "alias.fax";
+    write_file(site, "# site aliases\nsitejane 5550100\nboth 5550199\n");
+    t.opt.env["VORN_TEST_SITE_ALIAS"] = site;
     write_file(t.home + "/.faxrc", "both 5550111\n");   // the user's file wins
     for (auto [name, number] : {std::pair{"sitejane", "5550100"}, std::pair{"both", "5550111"}}) {
         SCOPED_TRACE(name);
@@ -462,6 +446,38 @@ TEST(EntryProgram, AliasFromTheSiteFile)
         std::vector<std::string> a = t.args();
         ASSERT_EQ(a.size(), 7u);
         EXPECT_EQ(a[5], number);
+    }
+}
+
+// The real program looks a name up in the machine's site file, and only
+// reads it; the tests' build opens its own path instead, never the
+// machine's. Whether the machine has the file, or the name in it, is its
+// own business: only the opens are checked.
+TEST(EntryProgram, OnlyTheRealProgramReadsTheMachinesSiteFile)
+{
+    NEED_STRACE();
+    const std::string machines = "/usr/local/lib/fax/alias.fax";
+    for (bool real : {true, false}) {
+        SCOPED_TRACE(real ? "the real program" : "the tests' build");
+        Traced t(real ? rig::bin_dir() + "/vorn" : rig::guest_dir() + "/vorn");
+        {
+            rig::Pty p(t.opt);
+            ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+            ASSERT_TRUE(p.wait_idle());
+            p.type("nosuchalias" + std::to_string(getpid()) + "\tdoc.txt\r");
+            EXPECT_NE(p.wait_exit(), -1) << p.screen();
+        }
+        int reads = 0, guest = 0;
+        for (const Opened &o : opened_files(t.log)) {
+            if (o.path == machines) {
+                reads++;
+                EXPECT_NE(o.rest.find("O_RDONLY"), std::string::npos) << o.rest;
+                EXPECT_EQ(o.rest.find("O_CREAT"), std::string::npos) << o.rest;
+            }
+            guest += o.path == rig::guest_dir() + "/no-site-alias.fax";
+        }
+        EXPECT_EQ(reads, real ? 1 : 0);
+        EXPECT_EQ(guest, real ? 0 : 1);
     }
 }
 
@@ -699,7 +715,7 @@ TEST(EntryProgram, NoCommandOutlivesTheProgramStartedFromAShell)
                       "\"$VORN\"; s=$?; echo $s > vorn.part; mv vorn.part vorn.status; i=0; "
                       "while [ ! -e released ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done; "
                       "exit $s"};
-        t.opt.env["VORN"] = rig::bin_dir() + "/vorn";
+        t.opt.env["VORN"] = rig::guest_dir() + "/vorn";
         rig::Pty p(t.opt);
         ASSERT_TRUE(p.wait_text("Transmit Telefax"));
         ASSERT_TRUE(p.wait_idle());

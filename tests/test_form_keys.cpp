@@ -599,7 +599,7 @@ TEST(VornToday, EntryFormRepaintIsOneWrite)
     rig::Options o = vorn("ansi-site");
     o.env["ASAN_OPTIONS"] = "detect_leaks=0";   // LeakSanitizer cannot work under a tracer
     o.argv = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=read,write", "-o", "trace.txt",
-              rig::bin_dir() + "/vorn"};
+              rig::guest_dir() + "/vorn"};
     rig::Pty p(o);
     ASSERT_TRUE(p.wait_text("Transmit Telefax"));
     ASSERT_TRUE(p.wait_idle());
