@@ -25,7 +25,7 @@
 //             (loader, setlocale, terminal entry, the rest); the calls of
 //             malloc, calloc and realloc count the allocations;
 //   plain     peak resident memory (VmHWM before the leaving key, the
-//             median of the runs), the shared objects mapped, and the wall
+//             mean of the runs), the shared objects mapped, and the wall
 //             time from start to the first wait for a key.
 //
 // What vorn wrote during the script is kept in the output directory
@@ -70,7 +70,11 @@ using Clock = std::chrono::steady_clock;
 
 struct Config {
     std::string out = "bench-out";   // logs and callgrind files
-    int runs = 11;                   // plain runs for memory and wall time
+    int runs = 11;                   // plain runs for wall time
+    // Plain runs for memory: the peak varies from run to run by a tenth
+    // with where the address space puts the libraries (how many of their
+    // pages a fault maps in), so it is the mean of many.
+    int mem_runs = 41;
     bool dialog = true;
     bool growth = true;
     int timeout_ms = 60000;          // one wait under valgrind
@@ -733,6 +737,7 @@ struct Figures {
     std::string session_was;            // the same, saved by the last run
     long long repeat_diff = -1;         // paint dump of the two callgrind runs
     long hwm_kb = -1;
+    long hwm_low = -1, hwm_high = -1;   // the spread of the runs
     double ready_ms = -1;
     bool script_seen = false;           // the typed text showed on the screen
 };
@@ -755,6 +760,14 @@ double mean_of(const Calls &c, const Script &script, Kind kind, long Segment::*c
             n++;
         }
     return n ? double(sum) / double(n) : -1;
+}
+
+double mean(const std::vector<double> &v)
+{
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    return v.empty() ? -1 : sum / double(v.size());
 }
 
 PerKey per_key(const Calls &c, const Script &script, Kind kind)
@@ -865,9 +878,8 @@ void measure_plain(Figures &f, const Program &prog, const Script &full, const Sc
     } else {
         note_error(f, "plain run: " + plain.error);
     }
-    // Memory after the whole script, in as many runs as there are timed
-    // ones; the timed runs leave at once.
-    for (int i = 1; i < cfg.runs; i++) {
+    // Memory after the whole script; the timed runs leave at once.
+    for (int i = 1; i < cfg.mem_runs; i++) {
         const RunResult q = run_script(prog, {}, full);
         if (q.ok)
             hwm.push_back(double(q.hwm_kb));
@@ -877,7 +889,11 @@ void measure_plain(Figures &f, const Program &prog, const Script &full, const Sc
         if (q.ok)
             ms.push_back(q.ready_ms);
     }
-    f.hwm_kb = hwm.empty() ? -1 : static_cast<long>(median(hwm));
+    f.hwm_kb = hwm.empty() ? -1 : static_cast<long>(mean(hwm) + 0.5);
+    if (!hwm.empty()) {
+        f.hwm_low = static_cast<long>(*std::min_element(hwm.begin(), hwm.end()));
+        f.hwm_high = static_cast<long>(*std::max_element(hwm.begin(), hwm.end()));
+    }
     f.ready_ms = median(ms);
 }
 
@@ -1215,6 +1231,8 @@ void print_details(const Figures &v, const Figures &N, const Figures *d)
         return s.empty() ? std::string("n/a") : s;
     };
     printf("  first paint, bytes of each write: vorn %s\n", sizes(v).c_str());
+    printf("  peak resident KiB, lowest to highest run: vorn %ld to %ld, ncform %ld to %ld\n",
+           v.hwm_low, v.hwm_high, N.hwm_low, N.hwm_high);
     // Where a paint is split, say whether the stream broke it at a newline
     // (line buffering) or elsewhere (a full buffer).
     long at = 0;
@@ -1278,7 +1296,7 @@ void print_side(const Side &side)
     print_bytes(v, N, D);
     print_instructions(v, N, D);
     char rss[64];
-    snprintf(rss, sizeof rss, "peak resident KiB (median of %d)", cfg.runs);
+    snprintf(rss, sizeof rss, "peak resident KiB (mean of %d)", cfg.mem_runs);
     ratio_row(rss, double(v.hwm_kb), double(N.hwm_kb), double(D.hwm_kb), RSS_SHARE, "<= 0.95 x ncform");
     plain_row("shared objects mapped", double(v.objects.size()), double(N.objects.size()),
               double(D.objects.size()));
@@ -1450,7 +1468,8 @@ Program dialog_program(const std::string &path)
 
 [[noreturn]] void usage()
 {
-    fputs("usage: vbench [--out DIR] [--runs N] [--no-dialog] [--no-growth]\n", stderr);
+    fputs("usage: vbench [--out DIR] [--runs N] [--mem-runs N] [--no-dialog] [--no-growth]\n",
+          stderr);
     exit(2);
 }
 
@@ -1464,6 +1483,8 @@ int main(int argc, char **argv)
             cfg.out = argv[++i];
         else if (a == "--runs" && i + 1 < argc)
             cfg.runs = std::max(1, atoi(argv[++i]));
+        else if (a == "--mem-runs" && i + 1 < argc)
+            cfg.mem_runs = std::max(1, atoi(argv[++i]));
         else if (a == "--no-dialog")
             cfg.dialog = false;
         else if (a == "--no-growth")
