@@ -20,8 +20,13 @@ void form_fatal(int how)
     fflush(stdout);
     if (form_fatal_hook)
         form_fatal_hook(how);
-    if (how == FORM_ABORT)
+    if (how == FORM_ABORT) {
+        // abort() runs no exit hook: the terminal is given back here, after
+        // the message went out in form mode, and the core file still comes.
+        uiSetNorm();
+        fflush(stdout);
         abort();
+    }
     exit(-1);
 }
 

@@ -24,6 +24,11 @@ enum { FM_NOSIG = FORM_NOSIG, FM_REOPEN = FORM_REOPEN };
 
 void form_sig_handler(int sig);
 
+// The first line of every routine that needs the terminal (putformv,
+// getKchar): without a loaded capability table (initform not called) it
+// says so on standard error, naming `who`, and ends with status 255.
+void form_need_init(const char *who);
+
 // The capability slots of fm_t in the order initform loads them, with their
 // termcap names: the one list of them, also for whatever fills fm without
 // a terminal entry (the tests, the fuzz harness).
@@ -176,8 +181,8 @@ const form_arg &arg_string(form_args *ap, const char *spec);
 const form_arg &arg_chars(form_args *ap, const char *spec, size_t need);
 
 // The one way a template error ends the program: standard output is flushed,
-// the hook (if any) is called, then abort() (how = FORM_ABORT) or exit(-1)
-// (how = FORM_EXIT). The fuzz harness installs a hook that unwinds instead.
+// the hook (if any) is called, then abort() (how = FORM_ABORT, after
+// uiSetNorm) or exit(-1) (how = FORM_EXIT, whose exit hook is uiSetNorm). The fuzz harness installs a hook that unwinds instead.
 [[noreturn]] void form_fatal(int how);
 // A template error: the message, formatted as printf does, on standard
 // output, then form_fatal(how).
@@ -229,7 +234,9 @@ void blankpad(char *str, int size);
 
 // ---------------------------------------------------------------- forms
 
-int forminput(fldlist_t *list, int noesc, int edit);
+// The key loop of one form, the cursor first on input field `start` (from
+// 0; one that is not there means the first).
+int forminput(fldlist_t *list, int start, int noesc, int edit);
 // Paints the whole form of the running putform again (literal text,
 // attributes, every field's current value, the banner) and puts the cursor
 // at row, col in field cur. Outside putform only the fields are painted.

@@ -750,15 +750,24 @@ int dispatch(editor &e, int key)
     }
 }
 
+// Input field n (from 0) of the list; the first when there is no such field.
+fld_t *nth_field(const fldlist_t *list, int n)
+{
+    fld_t *f = list->first;
+    for (int i = 0; f && i < n; i++)
+        f = f->next;
+    return n >= 0 && f ? f : list->first;
+}
+
 }  // namespace
 
-int forminput(fldlist_t *list, int noesc, int edit)
+int forminput(fldlist_t *list, int start, int noesc, int edit)
 {
     if (!list->first || edit <= 0)
         return 0;
 
-    editor e{list, list->first, 0, 0, false, noesc, false, false};
-    e.single = e.f->next == nullptr;
+    editor e{list, nth_field(list, start), 0, 0, false, noesc, false, false};
+    e.single = list->first->next == nullptr;
     e.row = e.f->row;
     e.col = e.f->col;
     move_first(e.f);

@@ -367,6 +367,7 @@ static int next_key(bool flush)
 
 int getKchar()
 {
+    form_need_init("getKchar");
     return next_key(true);
 }
 

@@ -254,6 +254,19 @@ void uiSetNorm()
     }
 }
 
+// Kept apart from the call: a library message, never one of the program's.
+static const char need_init_text[] = "%s: the terminal is not set up: initform() was not called\n";
+
+void form_need_init(const char *who)
+{
+    // A table filled by hand (the tests, the fuzz harness) counts as set up.
+    if (fm.cm)
+        return;
+    fflush(stdout);
+    fprintf(stderr, need_init_text, who);
+    exit(-1);
+}
+
 bool form_paste_able()
 {
     return fm.BE && *fm.BE && fm.BD && *fm.BD && fm.PS && *fm.PS && fm.PE && *fm.PE;

@@ -182,49 +182,64 @@ TEST(PublicHeader, EveryFunctionNamedInManualPage)
             << f << " is not described in vornform(3)";
 }
 
-// Each C macro takes its own type only; FORM_CHARS takes an array, never a
-// pointer (whose sizeof would be the pointer's). Each wrong use is paired
-// with the right one, which compiles with every warning an error; the
-// wrong one fails to compile with no warning option at all, so the macros
-// refuse it themselves, not the caller's warning settings.
-TEST(CInterface, MacrosRefuseWrongArguments)
+// Each C macro takes its own type only; FORM_CHARS takes an array of char,
+// never a pointer (whose sizeof would be the pointer's). Each wrong use is
+// paired with the right one, which compiles with every warning an error;
+// the wrong one fails to compile with no warning option at all, so the
+// macros refuse it themselves, not the caller's warning settings, and the
+// compiler's message says what is wrong: the static assertion's text from
+// C11 on, the bit-field of the same words before. The macros stay
+// constant expressions, for a static array as well.
+TEST(CInterface, MacrosRefuseWrongArgumentsNamingTheMistake)
 {
     NEED_TOOL("cc");
     struct Case {
-        const char *name, *good, *bad;
+        const char *good, *bad, *mistake;
     };
     const Case cases[] = {
-        {"char array", "FORM_CHARS(buf)", "FORM_CHARS(ptr)"},
-        {"char array (pointer to const)", "FORM_CHARS(buf)", "FORM_CHARS(cptr)"},
-        {"int pointer", "FORM_INT_P(&i)", "FORM_INT_P(&l)"},
-        {"long pointer", "FORM_LONG_P(&l)", "FORM_LONG_P(&i)"},
-        {"unsigned pointer", "FORM_UINT_P(&u)", "FORM_UINT_P(&i)"},
-        {"float pointer", "FORM_FLOAT_P(&f)", "FORM_FLOAT_P(&d)"},
-        {"double pointer", "FORM_DOUBLE_P(&d)", "FORM_DOUBLE_P(&f)"},
-        {"int value, not its address", "FORM_INT(i)", "FORM_INT(&i)"},
-        {"int value, not a long one", "FORM_INT('c')", "FORM_INT(l)"},
-        {"double value", "FORM_DOUBLE(i)", "FORM_DOUBLE(ptr)"},
-        {"string", "FORM_STR(cptr)", "FORM_STR(&i)"},
-        {"string from an array", "FORM_STR(\"lit\")", "FORM_STR(i)"},
+        {"FORM_CHARS(buf)", "FORM_CHARS(ptr)", "FORM_CHARS needs a char array, not a pointer"},
+        {"FORM_CHARS(buf)", "FORM_CHARS(cptr)", "FORM_CHARS needs a char array, not a pointer"},
+        {"FORM_CHARS(buf)", "FORM_CHARS(cbuf)", "FORM_CHARS needs an array of char"},
+        {"FORM_INT_P(&i)", "FORM_INT_P(&l)", "FORM_INT_P needs a pointer to int"},
+        {"FORM_LONG_P(&l)", "FORM_LONG_P(&i)", "FORM_LONG_P needs a pointer to long"},
+        {"FORM_UINT_P(&u)", "FORM_UINT_P(&i)", "FORM_UINT_P needs a pointer to unsigned"},
+        {"FORM_FLOAT_P(&f)", "FORM_FLOAT_P(&d)", "FORM_FLOAT_P needs a pointer to float"},
+        {"FORM_DOUBLE_P(&d)", "FORM_DOUBLE_P(&f)", "FORM_DOUBLE_P needs a pointer to double"},
+        {"FORM_INT(i)", "FORM_INT(&i)", "FORM_INT needs an int value"},
+        {"FORM_INT('c')", "FORM_INT(l)", "FORM_INT needs an int value"},
+        {"FORM_DOUBLE(i)", "FORM_DOUBLE(ptr)", "FORM_DOUBLE needs a number"},
+        {"FORM_STR(cptr)", "FORM_STR(&i)", "FORM_STR needs a string"},
+        {"FORM_STR(\"lit\")", "FORM_STR(i)", "FORM_STR needs a string"},
     };
     Scratch s;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        for (bool good : {true, false}) {
-            std::string code = "#include <form/form.h>\n"
-                               "int main(void)\n{\n"
-                               "    char buf[16] = \"\", *ptr = buf;\n    const char *cptr = \"x\";\n"
-                               "    int i = 0; long l = 0; unsigned u = 0; float f = 0; double d = 0;\n"
-                               "    form_arg a[] = {" +
-                               std::string(good ? c.good : c.bad) +
-                               "};\n"
-                               "    (void)ptr; (void)cptr; (void)i; (void)l; (void)u; (void)f; (void)d;\n"
-                               "    return putforma(0, 0, 0, \"\", a, FORM_NARGS(a));\n}\n";
-            rig::Result r = compile(s, "c", "c99", code, good ? STRICT : "");
-            if (good)
-                EXPECT_EQ(r.status, 0) << c.good << "\n" << r.err;
-            else
-                EXPECT_NE(r.status, 0) << c.bad << " compiled";
+    for (const char *std : {"c99", "c11", "c17"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(std) + ": " + c.bad);
+            // Before C11 the words are the name of the bit-field.
+            std::string named = c.mistake;
+            if (std == std::string("c99"))
+                named = std::regex_replace(std::regex_replace(named, std::regex(","), ""), std::regex(" "), "_");
+            for (bool good : {true, false}) {
+                std::string code = "#include <form/form.h>\n"
+                                   "int main(void)\n{\n"
+                                   "    char buf[16] = \"\", *ptr = buf;\n    const char *cptr = \"x\";\n"
+                                   "    const char cbuf[4] = \"abc\";\n"
+                                   "    static char sbuf[8];\n"
+                                   "    static const form_arg fixed[] = {FORM_CHARS(sbuf), FORM_INT(3), FORM_STR(\"s\")};\n"
+                                   "    int i = 0; long l = 0; unsigned u = 0; float f = 0; double d = 0;\n"
+                                   "    form_arg a[] = {" +
+                                   std::string(good ? c.good : c.bad) +
+                                   "};\n"
+                                   "    (void)ptr; (void)cptr; (void)cbuf; (void)i; (void)l; (void)u; (void)f; (void)d; (void)fixed;\n"
+                                   "    return putforma(0, 0, 0, \"\", a, FORM_NARGS(a));\n}\n";
+                rig::Result r = compile(s, "c", std, code, good ? STRICT : "");
+                if (good) {
+                    EXPECT_EQ(r.status, 0) << c.good << "\n" << r.err;
+                } else {
+                    EXPECT_NE(r.status, 0) << c.bad << " compiled";
+                    EXPECT_NE(r.err.find(named), std::string::npos) << "not named: " << named << "\n" << r.err;
+                }
+            }
         }
     }
 }

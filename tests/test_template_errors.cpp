@@ -2,9 +2,8 @@
 // Template errors: for each, the exact message on standard output (the
 // driver's standard error goes to /dev/null, so a message seen came through
 // standard output), nothing else written after it, how the program ends
-// (abort, status 134, terminal left in form mode; or status 255, the exit
-// hook restoring the terminal and sending me, se and CS), and that the
-// scan did not go on.
+// (abort, status 134, or status 255; either way the terminal restored and
+// me, se and CS sent after the message), and that the scan did not go on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,15 +37,9 @@ void check(const std::vector<ErrorCase> &cases)
         s.env = c.env;
         tmpl::Run r = tmpl::run(c.words, s);
         EXPECT_FALSE(r.ended);
-        if (c.end == ABORT) {
-            EXPECT_EQ(r.status, 128 + 6);
-            EXPECT_EQ(r.raw, c.before + c.message);
-            EXPECT_FALSE(r.restored) << "an abort leaves the terminal in form mode";
-        } else {
-            EXPECT_EQ(r.status, 255);
-            EXPECT_EQ(r.raw, c.before + c.message + kExitTail);
-            EXPECT_TRUE(r.restored);
-        }
+        EXPECT_EQ(r.status, c.end == ABORT ? 128 + 6 : 255);
+        EXPECT_EQ(r.raw, c.before + c.message + kExitTail);
+        EXPECT_TRUE(r.restored);
     }
 }
 
@@ -102,6 +95,8 @@ TEST(TemplateErrors, FieldSpecifier)
          "\nfieldef - float/double field requires precision: abc\n", ABORT},
         {"float without precision, not preset, at the end", {"%8F", "D1"},
          "\nfieldef - float/double field requires precision:  \n", ABORT},
+        {"preset width 0 after a position", {"@4;5;%*0s", "cx"},
+         "\nfieldef - illegal field width specifier: " + sp(9) + "%*0s\n", ABORT, "<3;4>"},
         {"width 0", {"%0s"}, "\nfieldef - illegal field width specifier: " + sp(9) + "%0s\n",
          ABORT},
         {"no width", {"%s"}, "\nfieldef - illegal field width specifier: " + sp(9) + "%s\n",

@@ -128,6 +128,19 @@ TEST(TerminalStartup, EachFailureHasItsMessageStreamAndStatus)
     }
 }
 
+// Painting or reading keys before initform: said on standard error (the
+// driver's standard output is discarded), status 255, the terminal as it was.
+TEST(TerminalStartup, RoutinesNeedInitform)
+{
+    for (const char *who : {"putform", "getKchar"}) {
+        SCOPED_TRACE(who);
+        rig::Pty p(drv_sh(std::string("exec \"$0\" uninit ") + who + " >/dev/null"));
+        EXPECT_EQ(p.wait_exit(), 255);
+        EXPECT_EQ(p.raw(), std::string(who) + ": the terminal is not set up: initform() was not called\r\n");
+        EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+    }
+}
+
 TEST(TerminalStartup, AreaFilledExactlyIsEnough)
 {
     rig::Pty p(drv({"caps"}, "marker-fit"));

@@ -18,6 +18,8 @@
 //   termdrv twice           a second uiSetForm(FM_NOSIG) after initform
 //   termdrv norm            uiSetNorm() while running, then waits for 'q'
 //   termdrv nonblock        as keys, with standard input left non-blocking
+//   termdrv uninit WHO      putform (WHO "putform") or getKchar without
+//                           initform
 //
 // Output lines end in "\r\n": form mode sends a bare "\n" as a line feed.
 #include "form/form_priv.h"
@@ -259,6 +261,14 @@ int main(int argc, char **argv)
         return twice();
     if (cmd == "norm")
         return norm();
+    if (cmd == "uninit") {
+        if (argc > 2 && strcmp(argv[2], "putform") == 0)
+            putform(0, 0, 0, "@1;1;text");
+        else
+            getKchar();
+        fputs("went on", stdout);
+        return 0;
+    }
     if (cmd == "nonblock") {
         initform(0);
         fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
