@@ -74,13 +74,13 @@ inline bool dir_empty(const std::string &dir)
 inline bool have_strace() { return access("/usr/bin/strace", X_OK) == 0; }
 
 // The program (the tests' own build unless another is named) run under
-// strace, which records every execve and open in `log` with each string
+// strace, which records every execve, open and stat in `log` with each string
 // byte in hex. Leak checking cannot work under ptrace, so it is off for
 // these runs only.
 inline rig::Options traced(const std::string &log, const std::string &program = rig::guest_dir() + "/vorn")
 {
     rig::Options o;
-    o.argv = {"/usr/bin/strace", "-f", "-qq", "-xx", "-s", "8192", "-e", "trace=execve,open,openat,creat",
+    o.argv = {"/usr/bin/strace", "-f", "-qq", "-xx", "-s", "8192", "-e", "trace=execve,open,openat,creat,stat,newfstatat",
               "-e", "signal=none", "-o", log, program};
     const char *a = getenv("ASAN_OPTIONS");
     o.env["ASAN_OPTIONS"] = std::string(a ? a : "") + (a && *a ? ":" : "") + "detect_leaks=0";
@@ -163,14 +163,16 @@ inline std::string unquoted_word(const std::string &word)
     return p;
 }
 
-// Every file the program and its commands opened, in order: the path as
-// given, and the rest of the call (the flags, the result).
+// Every file the program and its commands opened (with `stats`, also every
+// file they looked at with stat), in order: the path as given, and the rest
+// of the call (the flags, the result).
 struct Opened {
     std::string path, rest;
+    bool stat = false;
     bool created() const { return rest.find("O_CREAT") != std::string::npos; }
 };
 
-inline std::vector<Opened> opened_files(const std::string &log)
+inline std::vector<Opened> opened_files(const std::string &log, bool stats = false)
 {
     std::vector<Opened> files;
     std::istringstream in(read_file(log));
@@ -178,11 +180,14 @@ inline std::vector<Opened> opened_files(const std::string &log)
     while (std::getline(in, line)) {
         size_t i = std::string::npos;
         const char *found = nullptr;
-        for (const char *call : {"openat(", "open(", "creat("})
+        for (const char *call : {"openat(", "open(", "creat(", "newfstatat(", "stat("})
             if ((i = line.find(call)) != std::string::npos) {
                 found = call;
                 break;
             }
+        const bool is_stat = found != nullptr && strstr(found, "stat") != nullptr;
+        if (is_stat && !stats)
+            continue;
         if (i == std::string::npos)
             continue;
         i = line.find('"', i);
@@ -190,6 +195,7 @@ inline std::vector<Opened> opened_files(const std::string &log)
         if (i == std::string::npos || !hex_string(line, i, o.path))
             continue;
         o.rest = (std::string(found) == "creat(" ? "O_CREAT " : "") + line.substr(i);
+        o.stat = is_stat;
         files.push_back(o);
     }
     return files;

@@ -450,9 +450,10 @@ TEST(EntryProgram, AliasFromTheSiteFile)
 }
 
 // The real program looks a name up in the machine's site file, and only
-// reads it; the tests' build opens its own path instead, never the
-// machine's. Whether the machine has the file, or the name in it, is its
-// own business: only the opens are checked.
+// reads it (or only looks at it with stat, where the machine has none); the
+// tests' build looks at its own path instead, never the machine's. Whether
+// the machine has the file, or the name in it, is its own business: only
+// the calls naming it are checked.
 TEST(EntryProgram, OnlyTheRealProgramReadsTheMachinesSiteFile)
 {
     NEED_STRACE();
@@ -465,19 +466,23 @@ TEST(EntryProgram, OnlyTheRealProgramReadsTheMachinesSiteFile)
             ASSERT_TRUE(p.wait_text("Transmit Telefax"));
             ASSERT_TRUE(p.wait_idle());
             p.type("nosuchalias" + std::to_string(getpid()) + "\tdoc.txt\r");
+            ASSERT_TRUE(p.wait_text("not found"));
+            p.type("\x05");
             EXPECT_NE(p.wait_exit(), -1) << p.screen();
         }
         int reads = 0, guest = 0;
-        for (const Opened &o : opened_files(t.log)) {
+        for (const Opened &o : opened_files(t.log, true)) {
             if (o.path == machines) {
                 reads++;
-                EXPECT_NE(o.rest.find("O_RDONLY"), std::string::npos) << o.rest;
-                EXPECT_EQ(o.rest.find("O_CREAT"), std::string::npos) << o.rest;
+                if (!o.stat) {
+                    EXPECT_NE(o.rest.find("O_RDONLY"), std::string::npos) << o.rest;
+                    EXPECT_EQ(o.rest.find("O_CREAT"), std::string::npos) << o.rest;
+                }
             }
             guest += o.path == rig::guest_dir() + "/no-site-alias.fax";
         }
-        EXPECT_EQ(reads, real ? 1 : 0);
-        EXPECT_EQ(guest, real ? 0 : 1);
+        EXPECT_EQ(reads > 0, real);
+        EXPECT_EQ(guest > 0, !real);
     }
 }
 
