@@ -9,11 +9,13 @@ CMAKE_BUILD = cmake --build $(1) -j $(JOBS) $(2) -- --no-print-directory
 
 # What building vorn needs; what `make run` installs (and, without a sendfax
 # of the user's own, hylafax-client and hylafax-server for the private fax
-# queue: tools/run.sh); what only the tests need on top.
+# queue: tools/run.sh); what only the tests need on top. netpbm is what
+# sendfax converts PNG and JPEG documents with (only a Recommends of
+# hylafax-client, which an install without recommends leaves out).
 BUILD_PKGS = g++ cmake make libncurses-dev ncurses-term
-RUN_PKGS   = $(BUILD_PKGS)
+RUN_PKGS   = $(BUILD_PKGS) netpbm
 TEST_PKGS  = $(BUILD_PKGS) pkg-config libgtest-dev libvterm-dev strace valgrind \
-             hylafax-client hylafax-server ghostscript locales
+             hylafax-client hylafax-server ghostscript locales netpbm
 # deps.sh notes there what the system's fax services were before it
 # installed hylafax-server, for `make test` or `make run` (a test checks that
 # the install changed nothing).

@@ -3,6 +3,13 @@
 // up first in the user's ~/.faxrc, then in the site file. Each line of an
 // alias file is "key value [anything]": white-space separated words, the
 // first line whose key matches exactly wins.
+//
+// A line is matched at its start only: the part of a line longer than the
+// buffer is skipped to the line's end, so no remark can pass for a line of
+// its own. An alias file is opened like the document (without waiting,
+// regular files only), so a FIFO or a device can neither hold the lookup
+// nor feed it for ever, and a file is read up to ALIAS_READ_MAX bytes. A
+// held interrupt ends the lookup between lines.
 #include "app/vorn.h"
 
 #include <cctype>
@@ -10,6 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <fcntl.h>
+#include <unistd.h>
 
 // The line buffer; a successful lookup returns a pointer into it.
 static char buff[256];
@@ -24,32 +35,110 @@ static bool white(char c)
     return isspace(static_cast<unsigned char>(c)) != 0;
 }
 
+bool alias_name(const char *phone)
+{
+    wchar_t wc;
+    mbstate_t st{};
+    size_t n = mbrtowc(&wc, phone, strlen(phone), &st);
+    if (n == 0 || n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2))
+        return isalpha(static_cast<unsigned char>(phone[0])) != 0;
+    return iswalpha(static_cast<wint_t>(wc)) != 0;
+}
+
+// The next line into buff, up to and without what does not fit (the rest
+// is read and dropped); *whole false when something was dropped. False at
+// the end of the file or of the budget.
+static bool next_line(FILE *file, size_t &budget, bool *whole)
+{
+    size_t n = 0;
+    int c = EOF;
+    *whole = true;
+    while (budget > 0 && (c = getc(file)) != EOF) {
+        budget--;
+        if (n < sizeof buff - 1)
+            buff[n++] = static_cast<char>(c);
+        else if (c != '\n')
+            *whole = false;
+        if (c == '\n')
+            break;
+    }
+    if (budget == 0 && c != '\n')
+        *whole = false;   // the bound may have cut it
+    buff[n] = '\0';
+    return n > 0;
+}
+
+// The value after the key at p, terminated in place; null when a line cut
+// short holds it only in part.
+static const char *value_at(char *p, bool whole)
+{
+    while (white(*p))
+        p++;
+    char *value = p;
+    while (*p != '\0' && !white(*p))
+        p++;
+    if (*p == '\0' && !whole)
+        return nullptr;
+    *p = '\0';
+    return value;
+}
+
 const char *alias_scan(FILE *file, const char *name)
 {
-    // A line longer than the buffer comes in pieces; each piece counts as a
-    // line of its own. A read error ends the scan like the end of the file.
-    while (fgets(buff, sizeof buff, file) != nullptr) {
+    // A read error ends the scan like the end of the file.
+    size_t budget = ALIAS_READ_MAX;
+    bool whole;
+    const char *value = nullptr;
+    while (value == nullptr && shell_interrupted() == 0 && next_line(file, budget, &whole)) {
         char *p = buff;
         while (white(*p))
             p++;
         char *key = p;
         while (*p != '\0' && !white(*p))
             p++;
+        if (*p == '\0' && !whole)
+            continue;   // the key itself is cut short
         if (*p != '\0')
             *p++ = '\0';
-        if (strcmp(key, name) != 0)
-            continue;
-        fclose(file);
-        while (white(*p))
-            p++;
-        char *value = p;
-        while (*p != '\0' && !white(*p))
-            p++;
-        *p = '\0';
-        return value;
+        if (strcmp(key, name) == 0)
+            value = value_at(p, whole);
     }
     fclose(file);
-    return nullptr;
+    return shell_interrupted() == 0 ? value : nullptr;
+}
+
+// An alias file opened for alias_scan; null with errno set when it cannot
+// be opened (ENOENT: absent), or after the warning `warn` gets for one that
+// is not a regular file (errno then ENOENT: taken as absent).
+static FILE *open_alias(const char *path, void (*warn)(const char *why))
+{
+    struct stat st;
+    int fd = open_regular(path, &st);
+    if (fd == NOT_REGULAR) {
+        char why[64];
+        snprintf(why, sizeof why, "a %s, not a regular file", file_kind(st.st_mode));
+        warn(why);
+        errno = ENOENT;
+        return nullptr;
+    }
+    FILE *file = fd >= 0 ? fdopen(fd, "r") : nullptr;
+    if (file == nullptr && fd >= 0) {
+        int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return file;
+}
+
+static void warn_user(const char *why)
+{
+    fflush(stdout);   // keep the order of the two streams on the terminal
+    fprintf(stderr, "can't open ~/.faxrc: %s\n", why);
+}
+
+static void warn_site(const char *why)
+{
+    printf("can't open %s: %s\n", alias_site_path(), why);
 }
 
 const char *fax_alias(const char *name)
@@ -64,28 +153,24 @@ const char *fax_alias(const char *name)
         if (n < 0 || static_cast<size_t>(n) >= sizeof path)
             errno = ENAMETOOLONG;
         else
-            file = fopen(path, "r");
+            file = open_alias(path, warn_user);
     } else {
         puts("***Warning - no $HOME environment variable");
-        file = fopen(".faxrc", "r");
+        file = open_alias(".faxrc", warn_user);
     }
     if (file != nullptr) {
         const char *r = alias_scan(file, name);
-        if (r != nullptr)
+        if (r != nullptr || shell_interrupted() != 0)
             return r;
     } else if (errno != ENOENT) {
-        int err = errno;
-        fflush(stdout);   // keep the order of the two streams on the terminal
-        errno = err;
-        perror("can't open ~/.faxrc");
+        warn_user(strerror(errno));
         return nullptr;
     }
 
-    const char *site = alias_site_path();
-    file = fopen(site, "r");
+    file = open_alias(alias_site_path(), warn_site);
     if (file == nullptr) {
         if (errno != ENOENT)
-            printf("can't open %s: %s\n", site, strerror(errno));
+            warn_site(strerror(errno));
         return nullptr;
     }
     return alias_scan(file, name);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // run_shell - runs the filter and the sendfax command lines through
 // /bin/sh -c, as system() would, each in a process group of its own, and
-// takes the interrupts of the submission (SIGINT, SIGTERM, SIGHUP).
+// takes the interrupts of the submission (SIGINT, SIGTERM, SIGHUP, SIGQUIT).
 //
 // The interrupts stay blocked from the form on (the forms library blocks
-// SIGINT and SIGTERM outside its waits; shell_signals_hold adds SIGHUP) and
-// are taken with sigwaitinfo where the program waits for a command: the
+// them outside its waits; shell_signals_hold adds what it does not) and
+// are taken from a signalfd where the program waits for a command: the
 // library's own handler would end the run with status 0, which after an
 // accept would claim a fax that was never handed over. An interrupt ends
 // the command's whole group (the shell and whatever it started: dash forks
@@ -15,6 +15,17 @@
 // reads its temporary file after it is gone. Orphans of the group come
 // back to the program for that (it is their subreaper).
 //
+// Once the fax server has taken the job, the fax is queued whatever comes
+// next. sendfax says so with "request id is N" on standard output, which
+// it buffers whole unless it is a terminal: its output goes through a
+// pseudo-terminal of the program's own (output passed on unchanged, no
+// echo), read in the same wait as the signals. An interrupt after the
+// request id lets sendfax finish (SENDFAX_FINISH_MS at most) and reports
+// the fax as queued; one before it ends the group, and the fax is not
+// sent. What is left open: the server's taking the job and sendfax's
+// printing its reply are not one moment, and an interrupt between them
+// (the time of one reply on the connection) still says "not sent".
+//
 // While a command runs it owns the terminal (foreground group), so that
 // sendfax can ask for a password, and the keyboard's interrupt and quit go
 // to it; the program takes the terminal back afterwards. A command that
@@ -22,27 +33,47 @@
 // stopped group that holds the terminal.
 #include "app/vorn.h"
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-// The disposition of SIGQUIT before shell_signals_hold(); the children get
-// it back.
-static struct sigaction quit_was;
 static bool held = false;
 static int interrupt_sig = 0;
-// SIGHUP was ignored when the program started (nohup): it stays so, for
-// the program and its commands.
-static bool hup_ignored = false;
+// SIGHUP or SIGQUIT was ignored when the program started (nohup, a shell
+// that ignores quit for its background jobs): it stays so, for the
+// program and its commands.
+static bool hup_ignored = false, quit_ignored = false;
 
 // A group that ignores SIGTERM gets SIGKILL after this long.
 static const long GRACE_MS = 2000;
+
+// The wait's signals (the interrupts and SIGCHLD), for the time a command
+// runs.
+static int sigfd = -1;
+
+// What sendfax printed: passed on to the terminal and watched for its
+// request id.
+struct output {
+    int fd = -1;          // the pseudo-terminal's master; -1 when none or done
+    size_t matched = 0;   // how much of REQUEST the last bytes were
+    char id[24] = "";     // the request id's digits once seen
+};
+static const char REQUEST[] = "request id is ";
+static output out;
 
 static sigset_t interrupts()
 {
@@ -52,22 +83,24 @@ static sigset_t interrupts()
     sigaddset(&s, SIGTERM);
     if (!hup_ignored)
         sigaddset(&s, SIGHUP);
+    if (!quit_ignored)
+        sigaddset(&s, SIGQUIT);
     return s;
+}
+
+static bool ignored(int sig)
+{
+    struct sigaction sa {};
+    sigaction(sig, nullptr, &sa);
+    return sa.sa_handler == SIG_IGN;
 }
 
 void shell_signals_hold()
 {
     if (held)
         return;
-    // SIGQUIT ignored here as system() ignores it while its command runs:
-    // the command ends, and the program reports a failure.
-    struct sigaction ign {};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    sigaction(SIGQUIT, &ign, &quit_was);
-    struct sigaction hup {};
-    sigaction(SIGHUP, nullptr, &hup);
-    hup_ignored = hup.sa_handler == SIG_IGN;
+    hup_ignored = ignored(SIGHUP);
+    quit_ignored = ignored(SIGQUIT);
     sigset_t s = interrupts();
     sigprocmask(SIG_BLOCK, &s, nullptr);
     held = true;
@@ -75,7 +108,7 @@ void shell_signals_hold()
 
 int shell_interrupted()
 {
-    if (interrupt_sig == 0) {
+    if (held && interrupt_sig == 0) {
         sigset_t s = interrupts();
         const timespec now{0, 0};
         int sig = sigtimedwait(&s, nullptr, &now);
@@ -86,17 +119,26 @@ int shell_interrupted()
 }
 
 // In the child: its own group (also set by the parent, whichever runs
-// first), the terminal when the program had it, the signals at their usual
+// first), the terminal when the program had it, the output to `to` when
+// that is a descriptor, the file size limit, the signals at their usual
 // actions and none blocked, then the shell.
-[[noreturn]] static void start_child(const char *command, bool foreground)
+[[noreturn]] static void start_child(const char *command, bool foreground, int to, off_t limit)
 {
     setpgid(0, 0);
     if (foreground)
         tcsetpgrp(STDIN_FILENO, getpgrp());   // SIGTTOU is still blocked here
+    if (to >= 0) {
+        dup2(to, STDOUT_FILENO);
+        dup2(to, STDERR_FILENO);
+    }
+    if (limit >= 0) {
+        const rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        setrlimit(RLIMIT_FSIZE, &rl);
+    }
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
-    if (held)
-        sigaction(SIGQUIT, &quit_was, nullptr);
+    if (!quit_ignored)
+        signal(SIGQUIT, SIG_DFL);
     // Nothing the program holds off (the forms library blocks its job
     // signals too) stays blocked in the command.
     sigset_t none;
@@ -113,30 +155,89 @@ static long ms_since(const timespec &start)
     return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
+static void watch(char c)
+{
+    const size_t len = sizeof REQUEST - 1;
+    size_t n = strlen(out.id);
+    if (out.matched == len) {
+        if (isdigit(static_cast<unsigned char>(c)) && n + 1 < sizeof out.id) {
+            out.id[n] = c;
+            out.id[n + 1] = '\0';
+            return;
+        }
+        if (n > 0)
+            return;   // seen: the rest of the output is only passed on
+        out.matched = 0;
+    }
+    if (n > 0)
+        return;
+    if (c == REQUEST[out.matched])
+        out.matched++;
+    else
+        out.matched = c == REQUEST[0] ? 1 : 0;
+}
+
+// What the command wrote since the last call, onto the terminal; a
+// terminal that is gone (hang-up) does not stop the reading.
+static void pass_output()
+{
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(out.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return;
+        if (n <= 0) {   // EIO: every writer has closed its side
+            close(out.fd);
+            out.fd = -1;
+            return;
+        }
+        for (ssize_t i = 0; i < n; i++)
+            watch(buf[i]);
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(STDOUT_FILENO, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                break;
+            done += w;
+        }
+    }
+}
+
+// One signal of the wait; 0 for none or SIGCHLD.
+static int take_signal()
+{
+    signalfd_siginfo si;
+    ssize_t n = read(sigfd, &si, sizeof si);
+    if (n != static_cast<ssize_t>(sizeof si) || static_cast<int>(si.ssi_signo) == SIGCHLD)
+        return 0;
+    return static_cast<int>(si.ssi_signo);
+}
+
 // Waits until a child of group pg changes state (its pid), an interrupt
 // comes (0, *sig set; only when sig is not null), ms milliseconds pass (0;
-// never when ms is negative), or the group has no child left (-1).
+// never when ms is negative), or the group has no child left (-1). The
+// command's output is passed on meanwhile.
 static pid_t wait_group(pid_t pg, int *status, long ms, int *sig)
 {
-    sigset_t wake = interrupts();
-    sigaddset(&wake, SIGCHLD);
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
         pid_t r = waitpid(-pg, status, WNOHANG | WUNTRACED);
         if (r != 0 && !(r < 0 && errno == EINTR))
             return r;
-        int got;
-        if (ms < 0) {
-            got = sigwaitinfo(&wake, nullptr);
-        } else {
-            long left = ms - ms_since(start);
-            if (left <= 0)
-                return 0;
-            const timespec t{left / 1000, (left % 1000) * 1000000L};
-            got = sigtimedwait(&wake, nullptr, &t);
-        }
-        if (got > 0 && got != SIGCHLD && sig != nullptr) {
+        long left = -1;
+        if (ms >= 0 && (left = ms - ms_since(start)) <= 0)
+            return 0;
+        pollfd p[2] = {{sigfd, POLLIN, 0}, {out.fd, POLLIN, 0}};
+        if (poll(p, out.fd >= 0 ? 2 : 1, left < 0 ? -1 : static_cast<int>(left)) <= 0)
+            continue;
+        if (out.fd >= 0 && p[1].revents != 0)
+            pass_output();
+        int got = (p[0].revents & POLLIN) != 0 ? take_signal() : 0;
+        if (got != 0 && sig != nullptr) {
             *sig = got;
             return 0;
         }
@@ -172,35 +273,30 @@ static void end_group(pid_t pg, int *status)
     }
 }
 
-int run_shell(const char *command)
+// Lets the group's leader end by itself for up to ms milliseconds.
+static void let_finish(pid_t pg, int *status, long ms)
 {
-    fflush(stdout);
-    fflush(stderr);
-    if (shell_interrupted() != 0)
-        return -1;
-    static bool reaper = false;
-    if (!reaper) {
-        prctl(PR_SET_CHILD_SUBREAPER, 1);
-        signal(SIGCHLD, SIG_DFL);   // an inherited SIG_IGN would reap for us
-        reaper = true;
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (long left = ms; left > 0; left = ms - ms_since(start)) {
+        int st = 0;
+        pid_t r = wait_group(pg, &st, left, nullptr);
+        if (r == pg && WIFSTOPPED(st))
+            kill(-pg, SIGCONT);
+        else if (r == pg)
+            *status = st;
+        if (r < 0 || (r == pg && !WIFSTOPPED(st)))
+            return;
     }
-    sigset_t block = interrupts(), was;
-    sigaddset(&block, SIGCHLD);
-    sigaddset(&block, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &block, &was);
-    bool foreground = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
 
-    pid_t pid = fork();
-    if (pid < 0) {
-        sigprocmask(SIG_SETMASK, &was, nullptr);
-        return -1;
-    }
-    if (pid == 0)
-        start_child(command, foreground);
-    setpgid(pid, pid);
-    if (foreground)
-        tcsetpgrp(STDIN_FILENO, pid);
+static bool queued() { return out.id[0] != '\0'; }
 
+// The command in its group until it ends or an interrupt comes; then what
+// is left of the group ended (after an interrupt all of it, otherwise
+// anything the command left behind in it). Returns the leader's status.
+static int run_group(pid_t pid)
+{
     int status = -1;
     for (;;) {
         int st = 0, sig = 0;
@@ -216,11 +312,113 @@ int run_shell(const char *command)
         if (r < 0 || r == pid || interrupt_sig != 0)
             break;
     }
-    // What is left of the group: after an interrupt all of it, otherwise
-    // anything the command left behind in it.
+    if (interrupt_sig != 0 && status == -1 && queued())
+        let_finish(pid, &status, SENDFAX_FINISH_MS);
     end_group(pid, &status);
-    if (foreground)
-        tcsetpgrp(STDIN_FILENO, getpgrp());
+    return status;
+}
+
+static int run_command(const char *command, off_t file_limit, int to)
+{
+    fflush(stdout);
+    fflush(stderr);
+    if (shell_interrupted() != 0)
+        return -1;
+    static bool reaper = false;
+    if (!reaper) {
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        signal(SIGCHLD, SIG_DFL);   // an inherited SIG_IGN would reap for us
+        reaper = true;
+    }
+    sigset_t block = interrupts(), was;
+    sigaddset(&block, SIGCHLD);
+    sigaddset(&block, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &block, &was);
+    sigdelset(&block, SIGTTOU);
+    sigfd = signalfd(-1, &block, SFD_NONBLOCK | SFD_CLOEXEC);
+    bool foreground = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+
+    pid_t pid = sigfd >= 0 ? fork() : -1;
+    if (pid == 0)
+        start_child(command, foreground, to, file_limit);
+    int status = -1;
+    if (pid > 0) {
+        setpgid(pid, pid);
+        if (foreground)
+            tcsetpgrp(STDIN_FILENO, pid);
+        if (to >= 0)
+            close(to);
+        status = run_group(pid);
+        if (foreground)
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+    } else if (to >= 0) {
+        close(to);
+    }
+    if (sigfd >= 0)
+        close(sigfd);
+    sigfd = -1;
     sigprocmask(SIG_SETMASK, &was, nullptr);
     return status;
+}
+
+int run_shell(const char *command, off_t file_limit)
+{
+    return run_command(command, file_limit, -1);
+}
+
+// A pseudo-terminal for sendfax's output: out.fd its master (not waiting),
+// the slave's descriptor returned; -1 when none can be had (the output
+// then goes to the terminal directly, unwatched). The slave passes bytes
+// on unchanged (no output processing, no echo) and has the terminal's size.
+static int open_output()
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return -1;
+    int slave = -1;
+    const char *name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+    if (name != nullptr)
+        slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios t{};
+    if (slave < 0 || tcgetattr(slave, &t) != 0) {
+        if (slave >= 0)
+            close(slave);
+        close(master);
+        return -1;
+    }
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG);
+    tcsetattr(slave, TCSANOW, &t);
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0)
+        ioctl(slave, TIOCSWINSZ, &ws);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    out = output{};
+    out.fd = master;
+    return slave;
+}
+
+int run_sendfax(const char *command)
+{
+    const char *server = fax_server();
+    printf("Handing the fax to the fax server%s%s ...\n", server[0] != '\0' ? " at " : "", server);
+    int status = run_command(command, -1, open_output());
+    // What it wrote before it ended. Nothing of the group is left to write
+    // more, so the master goes now even when something outside the group
+    // still holds the other side.
+    if (out.fd >= 0)
+        pass_output();
+    if (out.fd >= 0)
+        close(out.fd);
+    out.fd = -1;
+    bool ok = queued() || status == 0;
+    if (ok && (status != 0 || interrupt_sig != 0)) {
+        if (queued())
+            printf("fax queued (request id %s).\n", out.id);
+        else
+            puts("fax queued.");
+    }
+    fflush(stdout);
+    return ok ? 0 : -1;
 }

@@ -73,7 +73,7 @@ struct entry {
     int notify;
     char document[120];   // the file name before escaping, for opening it
     char comments[800];
-    char tmpname[256];
+    char tmpname[512];
 };
 
 // Shows the form until it is left, or accepted with no blank inside the
@@ -121,7 +121,7 @@ static void make_document(entry &e)
     if (doc == DOC_REFUSED)
         not_sent();
     int tmpfd = -1;
-    if (make_tempfile(e.tmpname, sizeof e.tmpname, &tmpfd) != 0) {
+    if (make_tempfile(tempfile_base(e.document), e.tmpname, sizeof e.tmpname, &tmpfd) != 0) {
         perror("can't create a temporary file");
         not_sent();
     }
@@ -149,10 +149,10 @@ static bool cover_pieces(char *cmd, size_t size, entry &e)
     return fits;
 }
 
-// An alphabetic phone number is replaced by its alias's number, escaped.
+// A phone number that is a name is replaced by its alias's number, escaped.
 static void resolve_alias(entry &e)
 {
-    if (!isalpha(static_cast<unsigned char>(e.phone[0])))
+    if (!alias_name(e.phone))
         return;
     // Looked up twice, the first time to decide and the second for the
     // value copied, as the program always has: a lookup's warnings (no
@@ -162,15 +162,17 @@ static void resolve_alias(entry &e)
     const char *v = fax_alias(e.phone);
     if (v != nullptr && v[0] != '\0')
         v = fax_alias(e.phone);
+    if (shell_interrupted() != 0)
+        not_sent();
     if (v == nullptr || v[0] == '\0') {
-        logError(0, "Phone number alias %s not found", e.phone);
+        printf("Phone number alias %s not found\n", e.phone);
         fail();
     }
     // The number is never cut: one that does not fit is refused.
     char number[sizeof e.phone];
     size_t n = strlen(v);
     if (n >= sizeof number || (memcpy(number, v, n + 1), quote_quotes(number, sizeof number)) != 0) {
-        logError(0, "Phone number alias %s too long", e.phone);
+        printf("Phone number alias %s too long\n", e.phone);
         fail();
     }
     memcpy(e.phone, number, strlen(number) + 1);
@@ -192,7 +194,7 @@ static bool destination_pieces(char *cmd, size_t size, entry &e)
         fits = fits && append(cmd, size, " -d \"%s@%s\" ", e.to, e.phone);
     else
         fits = fits && append(cmd, size, " -d \"%s\" ", e.phone);
-    return fits && append(cmd, size, "%s", e.tmpname);
+    return fits && append(cmd, size, "%s", tempfile_word());
 }
 
 int main()
@@ -227,7 +229,7 @@ int main()
         too_long();
     // Status 0 only when sendfax ended with 0; an interrupt has ended it
     // (and everything it started) by now.
-    if (run_shell(command) != 0)
+    if (run_sendfax(command) != 0)
         not_sent();
     return 0;
 }

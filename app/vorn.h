@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <sys/stat.h>
 
 // The entry form template (617 characters).
 extern const char getinfo[618];
@@ -23,23 +24,35 @@ void strip_trailing_blanks(char *s);
 int quote_quotes(char *s, size_t size);
 
 // Phone number aliases: ~/.faxrc, then the site file. The result points into
-// a static line buffer that the next lookup overwrites; null when not found
-// or when a file exists but cannot be opened.
+// a static line buffer that the next lookup overwrites; null when not found,
+// when a file exists but cannot be opened, or when an interrupt is held
+// (shell_interrupted()). An alias file that is not a regular file is
+// warned about and taken as absent.
 const char *fax_alias(const char *name);
-// Scans an open alias file for name; closes the file in every case.
+// Scans an open alias file for name, a whole line at a time, at most
+// ALIAS_READ_MAX bytes of it; closes the file in every case.
 const char *alias_scan(FILE *file, const char *name);
+enum { ALIAS_READ_MAX = 16 << 20 };
+// True when the phone number is a name to look up: its first character is
+// a letter in the locale's character set (LC_CTYPE), not only in ASCII.
+bool alias_name(const char *phone);
 // The site file's path. Defined weak so a test program can link its own.
 const char *alias_site_path();
 
-// The run's temporary file: created new (mode 0600) in $TMPDIR when that is
-// an absolute path of plain characters, otherwise in /tmp, and removed at
-// exit by a hook registered on creation. The name needs no shell quoting.
-// With fd not null the file stays open for writing there (close-on-exec).
-// Returns 0, or -1 with errno set (name untouched).
-int make_tempfile(char *name, size_t size, int *fd = nullptr);
+// The run's copy of the document: a new private directory (mode 0700) in
+// $TMPDIR when that is an absolute path of plain characters, otherwise in
+// /tmp, holding a new file (mode 0600) named base; both removed at exit by
+// a hook registered on creation. name gets the file's path. With fd not
+// null the file stays open for writing there (close-on-exec). Returns 0, or
+// -1 with errno set (name untouched, nothing left).
+int make_tempfile(const char *base, char *name, size_t size, int *fd = nullptr);
 void remove_tempfile();
 // The directory make_tempfile uses under the current environment.
 const char *tempfile_dir();
+// The last path component of a document's name: the copy's name.
+const char *tempfile_base(const char *document);
+// The copy's path as one double-quoted shell word ("" before a copy).
+const char *tempfile_word();
 
 // The document into the temporary file tmpname (open for writing on tmpfd,
 // which is closed): a binary document (PDF, TIFF, PNG, JPEG, GIF) copied
@@ -54,6 +67,13 @@ int put_document(int doc, const char *file, const char *quoted, const char *tmpn
 // reports that, as it always has. Otherwise the descriptor.
 enum { DOC_REFUSED = -2, DOC_SHELL = -1 };
 int open_document(const char *file);
+// Opens a regular file for reading without waiting and without making it
+// the controlling terminal; *st is its status. NOT_REGULAR (st_mode set)
+// for anything else, -1 with errno set when it cannot be opened.
+enum { NOT_REGULAR = -2 };
+int open_regular(const char *path, struct stat *st);
+// "FIFO", "directory", "character device", ... for a file that is not regular.
+const char *file_kind(mode_t mode);
 // True when the first bytes are those of a format sendfax takes as it is.
 bool binary_document(const unsigned char *head, size_t n);
 
@@ -71,12 +91,31 @@ void cover_to_latin1(char *const text[COVER_TEXTS]);
 // of its own that has the terminal while it runs. Returns the wait status;
 // -1 when no child could be started or an interrupt came first; 0 is
 // success. An interrupt while it runs ends and reaps the whole group.
-int run_shell(const char *command);
-// From here on SIGINT, SIGTERM and SIGHUP no longer end the program: they
-// are held and end the command that runs (shell_interrupted() then tells),
-// and SIGQUIT is ignored as system() ignores it.
+// file_limit, when not negative, is the largest file (in bytes) the
+// command may write (RLIMIT_FSIZE).
+int run_shell(const char *command, off_t file_limit = -1);
+// Runs the sendfax command line as run_shell does, after a line saying
+// that the fax goes to the fax server (fax_server()), with the command's
+// output passed on to the terminal through a pseudo-terminal of the
+// program's own, so that sendfax writes it as to a terminal, line by line,
+// and its request id is seen the moment it is printed. The job is queued
+// once sendfax ended with 0 or printed its request id; an interrupt after
+// the request id lets sendfax finish for up to SENDFAX_FINISH_MS, and
+// "fax queued (request id N)." then tells the user. Returns 0 when the job
+// is queued, -1 otherwise.
+int run_sendfax(const char *command);
+enum { SENDFAX_FINISH_MS = 3000 };
+// From here on SIGINT, SIGTERM, SIGHUP and SIGQUIT no longer end the
+// program: they are held and end the command that runs (shell_interrupted()
+// then tells). One that was ignored when the program started stays so.
 void shell_signals_hold();
-// The interrupt held or taken since shell_signals_hold(), 0 when none.
+// The interrupt held or taken since shell_signals_hold(), 0 when none (and
+// always 0 before it).
 int shell_interrupted();
+
+// The fax server sendfax will reach, as far as the user's side tells: the
+// Host (and Port) of ~/.hylarc, or FAXSERVER where no configuration file
+// names a host. "" when it is not known.
+const char *fax_server();
 
 #endif

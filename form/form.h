@@ -55,8 +55,11 @@ extern fm_t fm;
 /* Attribute mode bits. */
 enum { FORM_A_BLINK = 1, FORM_A_BOLD = 2, FORM_A_REVERSE = 4, FORM_A_UNDERLINE = 8 };
 
-/* uiSetForm mode bits. */
-enum { FORM_NOSIG = 1, FORM_REOPEN = 2 };
+/* uiSetForm and initform mode bits. FORM_SIGDFL (initform only): SIGINT,
+   SIGTERM and SIGQUIT at a wait end the program by the signal itself, after
+   the terminal is restored, so the parent sees it (a shell's $? is 130, 143,
+   131); without it they end the program with exit status 0. */
+enum { FORM_NOSIG = 1, FORM_REOPEN = 2, FORM_SIGDFL = 4 };
 
 void initform(int mode);
 int uiSetForm(int mode);
@@ -65,8 +68,8 @@ void writeterm(const char *capability);
 void reset_attr(int smode);
 void logError(int err, const char *format, ...) FORM_PRINTF(2, 3);
 
-/* SIGINT and SIGTERM are kept blocked while the program works and are let
-   through only while it waits (for a key, or for a child process), so the
+/* SIGINT, SIGTERM and SIGQUIT are kept blocked while the program works and
+   are let through only while it waits (for a key, or for a child process), so the
    handler's exit path never runs inside stdio. A program that waits for
    something else opens the window around that wait, with standard output
    flushed first. */
@@ -93,11 +96,10 @@ void ungetKchar(int c);
 
 /* ---------------------------------------------------------------- errors */
 
-/* A template error ends the program: standard output is flushed, then
-   abort() (how = FORM_ABORT, after the terminal is restored) or exit(-1)
-   (how = FORM_EXIT, whose exit hook restores it). A program may install a
-   hook that is called first; a hook that returns is followed by the same
-   ending. */
+/* A template error ends the program: the terminal is restored, the message
+   written, then abort() (how = FORM_ABORT) or exit(-1) (how = FORM_EXIT).
+   A program may install a hook that is called first, with the message in
+   standard output; a hook that returns is followed by the same ending. */
 enum { FORM_ABORT = 0, FORM_EXIT = 1 };
 extern void (*form_fatal_hook)(int how);
 

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <termios.h>
 
 // ---------------------------------------------------------------- terminal
 
@@ -20,7 +21,7 @@ enum {
     A_UNDERLINE = FORM_A_UNDERLINE
 };
 
-enum { FM_NOSIG = FORM_NOSIG, FM_REOPEN = FORM_REOPEN };
+enum { FM_NOSIG = FORM_NOSIG, FM_REOPEN = FORM_REOPEN, FM_SIGDFL = FORM_SIGDFL };
 
 enum {
     FM_ACCEPT = FORM_ACCEPT, FM_ACCEPT_TAB = FORM_ACCEPT_TAB,
@@ -28,6 +29,32 @@ enum {
 };
 
 void form_sig_handler(int sig);
+
+// The terminal layer's state, in one object: the settings it switches
+// between, the modes it has switched on, the job-control events noted by
+// its handlers, and the strings it sends beyond fm's, in an area of their
+// own (empty when the entry lacks them).
+struct form_term_t {
+    termios user_setup;        // from before form mode was first entered
+    termios form_setup;        // form mode, applied again on a continue
+    bool in_form;              // form mode entered (a failed uiSetForm undoes it)
+    bool job_handlers;         // SIGTSTP, SIGCONT, SIGWINCH are the layer's
+    bool sig_default;          // FORM_SIGDFL
+    bool alt_screen;           // `ti` sent, `te` not yet
+    bool keypad_on;            // `ks` sent, `ke` not yet
+    volatile sig_atomic_t ev_tstp, ev_cont, ev_winch;
+    char *ti, *te;             // alternate screen on, off
+    char *ks, *ke;             // keypad transmit on, off
+    char area[256];
+};
+extern form_term_t form_term;
+
+// The strings of form_term that initform loads, with their termcap names.
+struct term_cap_t {
+    const char *id;
+    char *form_term_t::*slot;
+};
+extern const term_cap_t term_caps[];
 
 // The first line of every routine that needs the terminal (putformv,
 // getKchar): without a loaded capability table (initform not called) it
@@ -248,11 +275,14 @@ const form_arg &arg_string(form_args *ap, const char *spec);
 const form_arg &arg_chars(form_args *ap, const char *spec, size_t need);
 
 // The one way a template error ends the program: standard output is flushed,
-// the hook (if any) is called, then abort() (how = FORM_ABORT, after
-// uiSetNorm) or exit(-1) (how = FORM_EXIT, whose exit hook is uiSetNorm). The fuzz harness installs a hook that unwinds instead.
+// the hook (if any) is called, the terminal given back (uiSetNorm), then
+// abort() (how = FORM_ABORT) or exit(-1) (how = FORM_EXIT, whose exit hook
+// runs uiSetNorm once more). The fuzz harness installs a hook that unwinds.
 [[noreturn]] void form_fatal(int how);
-// A template error: the message, formatted as printf does, on standard
-// output, then form_fatal(how).
+// A template error: the message, formatted as printf does (at most 511
+// bytes), on standard output after the terminal is given back (before it
+// when a hook is installed, which is called with it in the stream), then
+// the end of form_fatal.
 [[noreturn]] void form_error(int how, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 

@@ -39,9 +39,9 @@
 // there, which is how "more waiting" is asked (one read, the byte found
 // going onto the push-back stack), and the rest of a key is read without a
 // wait. Only the first byte of a key is waited for, in ppoll(), the one
-// place where SIGINT, SIGTERM, SIGTSTP, SIGCONT and SIGWINCH get through;
-// they stay blocked everywhere else, so one arriving at any moment is taken
-// at the next wait, and a byte an interrupt flushed after ppoll saw it
+// place where SIGINT, SIGTERM, SIGQUIT, SIGTSTP, SIGCONT and SIGWINCH get
+// through; they stay blocked everywhere else, so one arriving at any moment
+// is taken at the next wait, and a byte an interrupt flushed after ppoll saw it
 // makes the read return 0 (back to the wait) instead of blocking. A typed
 // character thus costs ppoll, read and the write of its echo. A suspend, a
 // continue or a new window size is acted on before the next key is read
@@ -212,7 +212,7 @@ const wait_setup_t &wait_setup()
     if (dec.setup_read)
         return dec.setup;
     sigprocmask(SIG_BLOCK, nullptr, &dec.setup.open);
-    static const int waited_for[] = {SIGINT, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH};
+    static const int waited_for[] = {SIGINT, SIGTERM, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
     for (int sig : waited_for)
         sigdelset(&dec.setup.open, sig);
     termios t;

@@ -43,7 +43,8 @@ struct ScanCase {
 
 TEST(AliasScan, KeysValuesAndLines)
 {
-    const std::string long_piece(255, 'a');   // one full fgets piece
+    const std::string long_piece(255, 'a');   // one full buffer
+    const std::string key255(255, 'k');
     const ScanCase cases[] = {
         {"tab between key and value", "jane\t5551234\n", "jane", "5551234"},
         {"leading blanks and tabs", "  \t jane 5551234\n", "jane", "5551234"},
@@ -60,7 +61,17 @@ TEST(AliasScan, KeysValuesAndLines)
         {"hash is part of a key", "#bob 1\nbob 2\n", "#bob", "1"},
         {"no match", "a 1\nb 2\n", "c", std::nullopt},
         {"empty file", "", "a", std::nullopt},
-        {"a long line's second piece is a line", long_piece + "k 555\n", "k", "555"},
+        // A line is a whole line, however long: only its start is matched.
+        {"the rest of a long line is no line", long_piece + "k 555\n", "k", std::nullopt},
+        {"a number in a long line's remark is not dialled",
+         "bob 5550000 " + std::string(243, 'r') + "jane 5559999 x\njane 5551234\n", "jane",
+         "5551234"},
+        {"a long line's start is matched", "bob 5550000 " + std::string(300, 'r') + "\nbob 1\n",
+         "bob", "5550000"},
+        {"a value the buffer cuts is no value", "k " + std::string(300, '9') + "\nk 1\n", "k", "1"},
+        {"a key the buffer cuts is no key", std::string(300, 'k') + " 1\n" + key255 + " 2\n",
+         key255.c_str(), std::nullopt},
+        {"lines after a long one are lines", long_piece + long_piece + "\nk 555\n", "k", "555"},
         {"escaped name looked up as is", "a\\$b 77\n", "a\\$b", "77"},
         {"value of 253 characters", "k " + std::string(253, '9') + "\n", "k",
          std::string(253, '9')},
@@ -68,6 +79,15 @@ TEST(AliasScan, KeysValuesAndLines)
     };
     for (const ScanCase &c : cases)
         EXPECT_EQ(scan(c.file, c.name), c.want) << c.what;
+}
+
+// A file is read up to ALIAS_READ_MAX bytes: a name after that is not found.
+TEST(AliasScan, ReadingIsBounded)
+{
+    std::string filler(ALIAS_READ_MAX - 6, 'x');
+    filler.back() = '\n';
+    EXPECT_EQ(scan(filler + "k 123\n", "k"), "123");            // ends at the bound
+    EXPECT_EQ(scan(filler + "k 1234\n", "k"), std::nullopt);    // one byte past it
 }
 
 TEST(AliasScan, ReadErrorEndsTheScan)

@@ -215,7 +215,7 @@ TEST_P(Documents, IntoTheTemporaryFile)
     case FILTERED:
         EXPECT_EQ(read_file(work / "sendfax.doc"), without_ctrl_d(original));
         ASSERT_EQ(cmds.size(), 2u);
-        EXPECT_EQ(cmds[0], "tr -d \"\\4\" < \"" + typed + "\" > " + tmpname);
+        EXPECT_EQ(cmds[0], "tr -d \"\\4\" < \"" + typed + "\" > " + quoted_word(tmpname));
         break;
     case REFUSED:
         EXPECT_EQ(cmds, std::vector<std::string>());

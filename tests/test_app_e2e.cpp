@@ -106,6 +106,31 @@ std::string unique_name(const std::string &what)
     return "e2e-" + std::to_string(getpid()) + "-" + what + ".txt";
 }
 
+// The job `s` left in `q`, with what every accepted submission shows: status
+// 0, the request id sendfax reported is the newest job's, the job carries
+// the test's tag, and its last document holds the text without the Ctrl-D
+// bytes. Nothing when there is no such job (the failure is recorded).
+std::optional<faxqueue::Job> queued(const faxqueue::Queue &q, const Submitted &s, const std::string &tag)
+{
+    EXPECT_EQ(s.status, 0) << s.screen;
+    std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
+    if (!j) {
+        ADD_FAILURE() << "no job in " << q.spool << "/sendq\n" << s.screen;
+        return j;
+    }
+    EXPECT_EQ(std::to_string(j->id), s.job) << s.screen;
+    EXPECT_EQ(j->get("jobtag"), tag);
+    if (j->documents.empty()) {
+        ADD_FAILURE() << "the job has no document";
+        return j;
+    }
+    std::string doc = faxqueue::read(j->documents.back().path);
+    EXPECT_NE(doc.find("(page one)"), std::string::npos);
+    EXPECT_NE(doc.find("(line two end)"), std::string::npos);
+    EXPECT_EQ(doc.find('\x04'), std::string::npos);
+    return j;
+}
+
 TEST(EndToEnd, CoverPageJobReachesTheQueue)
 {
     const faxqueue::Queue &q = faxqueue::shared();
@@ -117,18 +142,12 @@ TEST(EndToEnd, CoverPageJobReachesTheQueue)
     Form f{"5551234", name, "Jane Doe", "Acme $Co", "Q3 `report` & more", "23:59", true,
            {"first", "", "third", ""}};
     time_t before = time(nullptr);
-    Submitted s = submit(w, f);
-    ASSERT_EQ(s.status, 0) << s.screen;
-    ASSERT_FALSE(s.job.empty()) << s.screen;
-
-    std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
-    ASSERT_TRUE(j) << "no job in " << q.spool << "/sendq";
-    EXPECT_EQ(std::to_string(j->id), s.job);
+    std::optional<faxqueue::Job> j = queued(q, submit(w, f), name);
+    ASSERT_TRUE(j);
     EXPECT_EQ(j->get("number"), "5551234");
     EXPECT_EQ(j->get("receiver"), "Jane Doe");
     EXPECT_EQ(j->get("company"), "Acme $Co");
     EXPECT_EQ(j->get("regarding"), "Q3 `report` & more");
-    EXPECT_EQ(j->get("jobtag"), name);
     EXPECT_EQ(j->get("notify"), "when done+requeued");
     // The next 23:59 local time.
     time_t tts = std::stol(j->get("tts").empty() ? "0" : j->get("tts"));
@@ -144,10 +163,6 @@ TEST(EndToEnd, CoverPageJobReachesTheQueue)
     std::string cover = faxqueue::read(j->documents[0].path);
     EXPECT_NE(cover.find("/to (Jane Doe) def"), std::string::npos);
     EXPECT_NE(cover.find("/comments (first third) def"), std::string::npos);
-    std::string doc = faxqueue::read(j->documents[1].path);
-    EXPECT_NE(doc.find("(page one)"), std::string::npos);
-    EXPECT_NE(doc.find("(line two end)"), std::string::npos);
-    EXPECT_EQ(doc.find('\x04'), std::string::npos);
 }
 
 TEST(EndToEnd, JobWithoutCoverPage)
@@ -160,15 +175,9 @@ TEST(EndToEnd, JobWithoutCoverPage)
     write_file(w / name, doc_text);
     Form f{"5550123", name};
     time_t before = time(nullptr);
-    Submitted s = submit(w, f);
-    ASSERT_EQ(s.status, 0) << s.screen;
-    ASSERT_FALSE(s.job.empty()) << s.screen;
-
-    std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
-    ASSERT_TRUE(j) << "no job in " << q.spool << "/sendq";
-    EXPECT_EQ(std::to_string(j->id), s.job);
+    std::optional<faxqueue::Job> j = queued(q, submit(w, f), name);
+    ASSERT_TRUE(j);
     EXPECT_EQ(j->get("number"), "5550123");
-    EXPECT_EQ(j->get("jobtag"), name);
     EXPECT_EQ(j->get("notify"), "when done");
     EXPECT_EQ(j->get("receiver"), "");
     // Sent as soon as possible: no time given.
@@ -176,10 +185,6 @@ TEST(EndToEnd, JobWithoutCoverPage)
     EXPECT_TRUE(tts == 0 || (tts >= before - 60 && tts <= time(nullptr) + 60)) << tts;
     ASSERT_EQ(j->documents.size(), 1u) << "the document only";
     EXPECT_EQ(j->documents[0].path.find(".cover"), std::string::npos);
-    std::string doc = faxqueue::read(j->documents[0].path);
-    EXPECT_NE(doc.find("(page one)"), std::string::npos);
-    EXPECT_NE(doc.find("(line two end)"), std::string::npos);
-    EXPECT_EQ(doc.find('\x04'), std::string::npos);
 }
 
 // Refused submissions: nothing is queued, and no document is left in docq.
@@ -255,11 +260,7 @@ TEST_P(Routing, JobReachesTheTestsQueueOnly)
     std::map<std::string, std::string> env{{"HOME", GetParam().open_home ? q.open_home : q.home}};
     if (GetParam().faxserver)
         env["FAXSERVER"] = std::string(GetParam().faxserver) == "@Q@" ? q.server : GetParam().faxserver;
-    Submitted s = submit(w, Form{"5550123", name}, env);
-    ASSERT_EQ(s.status, 0) << s.screen;
-    std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
-    ASSERT_TRUE(j) << "no job in " << q.spool << "/sendq\n" << s.screen;
-    EXPECT_EQ(j->get("jobtag"), name);
+    EXPECT_TRUE(queued(q, submit(w, Form{"5550123", name}, env), name));
     if (other.queue().running()) {
         EXPECT_EQ(faxqueue::job_ids(other.queue()), std::vector<int>{});
     }
@@ -471,11 +472,7 @@ TEST(FaxQueue, ClosedBuildTreeSpoolsOutsideIt)
     WorkDir w;
     std::string name = unique_name("closed");
     write_file(w / name, doc_text);
-    Submitted s = submit(w, Form{"5550123", name}, q.client_env());
-    EXPECT_EQ(s.status, 0) << s.screen;
-    std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
-    ASSERT_TRUE(j) << "no job in " << target << "/sendq\n" << s.screen;
-    EXPECT_EQ(j->get("jobtag"), name);
+    EXPECT_TRUE(queued(q, submit(w, Form{"5550123", name}, q.client_env()), name));
     faxqueue::remove(q);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(dir));

@@ -50,21 +50,9 @@ inline std::string keys(const Form &f)
 
 // The program's working directory, and the files in it.
 using support::read_file;
+using support::split_nul;
 using support::WorkDir;
 using support::write_file;
-
-// Strings NUL-terminated one after another (the recording sendfax's record).
-inline std::vector<std::string> split_nul(const std::string &s)
-{
-    std::vector<std::string> v;
-    size_t start = 0;
-    for (size_t i = 0; i < s.size(); i++)
-        if (s[i] == '\0') {
-            v.push_back(s.substr(start, i - start));
-            start = i + 1;
-        }
-    return v;
-}
 
 // The last row of the screen that holds anything.
 inline std::string last_message(const rig::Pty &p)
@@ -150,6 +138,28 @@ inline std::string with_tmp(std::string s, const std::string &tmp)
     for (size_t i; (i = s.find("@TMP@")) != std::string::npos;)
         s.replace(i, 5, tmp);
     return s;
+}
+
+// A path as the command lines carry it: one double-quoted shell word, the
+// characters special there escaped with a backslash.
+inline std::string quoted_word(const std::string &path)
+{
+    std::string w = "\"";
+    for (char c : path) {
+        if (strchr("`\\$\"", c) != nullptr)
+            w += '\\';
+        w += c;
+    }
+    return w + "\"";
+}
+
+// The path a quoted_word() holds.
+inline std::string unquoted_word(const std::string &word)
+{
+    std::string p;
+    for (size_t i = 1; i + 1 < word.size(); i++)
+        p += word[i] == '\\' ? word[++i] : word[i];
+    return p;
 }
 
 // Files the program and its commands created (opened with O_CREAT), as

@@ -104,7 +104,7 @@ std::vector<Case> cases()
         {"alias without a value", {"jane", "doc.txt"}, "jane\n", {}, {}, 255,
          "Phone number alias jane not found", true, "", {}},
         {"alias with HOME unset", {"jane", "doc.txt"}, std::nullopt, {}, {"HOME"}, 0,
-         "***Warning - no $HOME environment variable", true,
+         "Handing the fax to the fax server ...", true,
          R"(sendfax  -D  -n  -i "doc.txt"  -d "5550002" @TMP@)",
          {"-D", "-n", "-i", "doc.txt", "-d", "5550002", "@TMP@"},
          "***Warning - no $HOME environment variable\r\n***Warning - no $HOME environment variable\r\n"},
@@ -164,7 +164,7 @@ void check_case(const Case &c)
         EXPECT_EQ(last_message(p).rfind(c.message, 0), 0u)
             << "last message: " << last_message(p) << "\n" << p.screen();
         if (c.message.empty()) {
-            EXPECT_EQ(p.screen(), std::string(24, '\n'));
+            EXPECT_EQ(p.screen(), "Handing the fax to the fax server ...\n" + std::string(23, '\n'));
         }
         if (!c.raw_has.empty()) {
             EXPECT_NE(p.raw().find(c.raw_has), std::string::npos) << p.screen();
@@ -180,17 +180,20 @@ void check_case(const Case &c)
         const std::string &f = run.commands[0];
         size_t gt = f.rfind("> ");
         ASSERT_NE(gt, std::string::npos) << f;
-        run.tmpname = f.substr(gt + 2);
+        // The copy: the document's base name in a directory of the run's own.
+        run.tmpname = unquoted_word(f.substr(gt + 2));
         EXPECT_EQ(run.tmpname.rfind(run.tmpdir + "/vorn", 0), 0u) << run.tmpname;
-        EXPECT_EQ(run.tmpname.size(), run.tmpdir.size() + 11) << run.tmpname;
+        EXPECT_EQ(run.tmpname, fs::path(run.tmpname).parent_path().string() + "/" +
+                                   fs::path(c.form.file).filename().string());
+        EXPECT_EQ(fs::path(run.tmpname).parent_path().string().size(), run.tmpdir.size() + 11);
         std::string ef = c.form.file == F ? EF : c.form.file;
         std::string expect = filter_cmd;
         expect.replace(expect.find("@FILE@"), 6, ef);
-        EXPECT_EQ(f, with_tmp(expect, run.tmpname));
+        EXPECT_EQ(f, with_tmp(expect, quoted_word(run.tmpname)));
         EXPECT_NE(access(run.tmpname.c_str(), F_OK), 0) << run.tmpname << " left behind";
     }
     if (!c.sendfax.empty()) {
-        EXPECT_EQ(run.commands[1], with_tmp(c.sendfax, run.tmpname));
+        EXPECT_EQ(run.commands[1], with_tmp(c.sendfax, quoted_word(run.tmpname)));
         std::vector<std::string> args;
         for (const std::string &a : c.args)
             args.push_back(with_tmp(a, run.tmpname));
@@ -223,29 +226,49 @@ INSTANTIATE_TEST_SUITE_P(Forms, FormTable, ::testing::Range<size_t>(0, cases().s
 
 namespace {
 
-// A traced run of a form outside the table, with the common checks.
-struct Traced {
+// A run of the program in a work directory of its own: the document, a HOME
+// and a TMPDIR there, the recording sendfax first on PATH. The temporary
+// file's name comes from TMPDIR while it exists, or from sendfax's record.
+struct Plain {
     WorkDir work;
-    std::string log = work / "trace";
     std::string home = work / "home";
     std::string tmpdir = work / "tmp";
     rig::Options opt;
 
-    Traced()
+    Plain()
     {
         fs::create_directory(home);
         fs::create_directory(tmpdir);
         write_file(work / "doc.txt", doc_text);
-        opt = traced(log);
+        opt.argv = {"vorn"};
         opt.term = "xterm";
         opt.cwd = work.path.string();
         opt.env["HOME"] = home;
         opt.env["TMPDIR"] = tmpdir;
         opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
     }
+    std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
+    std::string only_temp_file() const
+    {
+        std::string name;
+        for (const auto &e : fs::directory_iterator(tmpdir))
+            name = e.path().string();
+        return name;
+    }
+};
+
+// The same run traced, for a form outside the table, with the common checks.
+struct Traced : Plain {
+    std::string log = work / "trace";
+
+    Traced()
+    {
+        rig::Options t = traced(log);
+        opt.argv = t.argv;
+        opt.env.insert(t.env.begin(), t.env.end());
+    }
     std::vector<std::string> commands() const { return shell_commands(log); }
     std::set<std::string> left() const { return left_behind(log, work.path.string()); }
-    std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
 };
 
 #define NEED_STRACE()                                                                   \
@@ -324,7 +347,9 @@ TEST(EntryProgram, PhoneNumberTrimmedAtBothEndsPasses)
 TEST(EntryProgram, CommandLineFitsItsBufferOrIsRefused)
 {
     NEED_STRACE();
-    std::string q39(39, '"'), q55(55, '"'), q50(50, '"');
+    // The document's name stands in the command twice: as the job tag and
+    // in the copy's name.
+    std::string q39(39, '"'), q55(55, '"'), q50(21, '"');
     auto run = [&](size_t subject, int status, std::string *command) {
         Traced t;
         std::string dir = t.tmpdir;
@@ -391,7 +416,7 @@ TEST(EntryProgram, TmpdirThatWouldNeedQuotingFallsBackToTmp)
         }
         std::string tmp = t.args().back();
         EXPECT_EQ(tmp.rfind("/tmp/vorn", 0), 0u) << tmp;
-        EXPECT_EQ(tmp.size(), 15u) << tmp;
+        EXPECT_EQ(tmp.size(), 15u + strlen("/doc.txt")) << tmp;
         EXPECT_NE(access(tmp.c_str(), F_OK), 0) << tmp << " left behind";
         EXPECT_TRUE(fs::is_empty(dir));
         EXPECT_EQ(t.left(), std::set<std::string>()) << joined(t.left());
@@ -451,10 +476,9 @@ TEST(EntryProgram, UnopenableAliasFileIsReportedAndNothingSent)
         ASSERT_TRUE(p.wait_idle());
         p.type("jane\tdoc.txt\r");
         EXPECT_EQ(p.wait_exit(), 255) << p.screen();
-        // The message goes over line 0, where the error text was written.
-        EXPECT_EQ(p.row(0).rfind("Phone number alias jane not found", 0), 0u) << p.screen();
-        EXPECT_NE(p.raw().find("can't open ~/.faxrc: Too many levels of symbolic links"),
-                  std::string::npos);
+        // Each message on a line of its own, none over another.
+        EXPECT_EQ(p.row(0), "can't open ~/.faxrc: Too many levels of symbolic links") << p.screen();
+        EXPECT_EQ(p.row(1), "Phone number alias jane not found") << p.screen();
         EXPECT_TRUE(p.settings_restored());
     }
     EXPECT_EQ(t.commands().size(), 1u);
@@ -463,34 +487,7 @@ TEST(EntryProgram, UnopenableAliasFileIsReportedAndNothingSent)
 }
 
 // ---------------------------------------------------------------- signals
-// Not traced: the signals go to the program itself. The temporary file's
-// name comes from TMPDIR while it exists, or from sendfax's record.
-
-struct Plain {
-    WorkDir work;
-    std::string home = work / "home";
-    std::string tmpdir = work / "tmp";
-    rig::Options opt;
-    Plain()
-    {
-        fs::create_directory(home);
-        fs::create_directory(tmpdir);
-        write_file(work / "doc.txt", doc_text);
-        opt.argv = {"vorn"};
-        opt.term = "xterm";
-        opt.cwd = work.path.string();
-        opt.env["HOME"] = home;
-        opt.env["TMPDIR"] = tmpdir;
-        opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
-    }
-    std::string only_temp_file() const
-    {
-        std::string name;
-        for (const auto &e : fs::directory_iterator(tmpdir))
-            name = e.path().string();
-        return name;
-    }
-};
+// Not traced: the signals go to the program itself.
 
 // An interrupt while a command runs ends the command's whole process group
 // (the fixture's shell and what it runs) before the program removes its
@@ -520,7 +517,7 @@ TEST(EntryProgram, InterruptWhileSendfaxRunsEndsItAndReportsNotSent)
         p.type("5551234\tdoc.txt\r");
         ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "sendfax.started"); }))
             << p.screen();
-        std::string tmp = split_nul(read_file(t.work / "sendfax.args")).back();
+        std::string tmp = t.args().back();
         EXPECT_EQ(access(tmp.c_str(), F_OK), 0) << "the temporary file exists while sendfax runs";
         if (w.sig)
             p.signal(w.sig);
@@ -551,7 +548,7 @@ TEST(EntryProgram, WaitingSendfaxLetGoIsASubmission)
     ASSERT_TRUE(p.wait_idle());
     p.type("5551234\tdoc.txt\r");
     ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "sendfax.started"); }));
-    std::string tmp = split_nul(read_file(t.work / "sendfax.args")).back();
+    std::string tmp = t.args().back();
     write_file(t.work / "sendfax.go", "");
     EXPECT_EQ(p.wait_exit(), 0) << p.screen();
     EXPECT_NE(access(tmp.c_str(), F_OK), 0) << tmp << " left behind";
@@ -747,11 +744,12 @@ TEST(EntryProgram, TerminalRestoredBeforeEveryMessage)
         std::string tail;     // everything from the last <CL> on
     } ways[] = {
         {"cancel", "5551234\t\x05", {}, 0, "<CL><ME><SE><CS>No fax sent.\r\n<ME><SE><CS>"},
-        {"submitted", "5551234\tdoc.txt\r", {}, 0, "<CL><ME><SE><CS><ME><SE><CS>"},
+        {"submitted", "5551234\tdoc.txt\r", {}, 0,
+         "<CL><ME><SE><CS>Handing the fax to the fax server ...\r\n<ME><SE><CS>"},
         {"sendfax fails", "5551234\tdoc.txt\r", {{"SENDFAX_STATUS", "1"}}, 255,
-         "<CL><ME><SE><CS>fax not sent.\r\n<ME><SE><CS>"},
+         "<CL><ME><SE><CS>Handing the fax to the fax server ...\r\nfax not sent.\r\n<ME><SE><CS>"},
         {"alias not found", "bob\tdoc.txt\r", {}, 255,
-         "<CL><ME><SE><CS><0;0>Phone number alias bob not found<ME><SE><CS>"},
+         "<CL><ME><SE><CS>Phone number alias bob not found\r\n<ME><SE><CS>"},
         {"filter fails", "5551234\tnope.txt\r", {}, 255,
          "<CL><ME><SE><CS>sh: 1: cannot open nope.txt: No such file\r\nfax not sent.\r\n<ME><SE><CS>"},
         {"no temporary file", "5551234\tdoc.txt\r", {{"TMPDIR", "/nonexistent/vorn"}}, 255,

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -144,8 +145,9 @@ TEST(TempFile, DirectoryFromTmpdirOnlyWhenPlain)
         unsetenv("TMPDIR");
 }
 
-// The file's name joins the directory and "vorn" with one slash, whether
-// TMPDIR ends in a slash or not.
+// The copy's name joins the directory, "vorn" and six characters (the
+// run's own directory) and the document's base name with one slash each,
+// whether TMPDIR ends in a slash or not.
 TEST(TempFile, OneSlashBetweenTheDirectoryAndTheName)
 {
     support::WorkDir dir("tempfiletest");
@@ -157,9 +159,10 @@ TEST(TempFile, OneSlashBetweenTheDirectoryAndTheName)
         const std::string want = dir.str() + "/vorn";
         int code = in_child([&] {
             char name[256];
-            if (make_tempfile(name, sizeof name) != 0)
+            if (make_tempfile("my doc.pdf", name, sizeof name) != 0)
                 _exit(2);
-            _exit(strncmp(name, want.c_str(), want.size()) == 0 && strlen(name) == want.size() + 6
+            _exit(strncmp(name, want.c_str(), want.size()) == 0 &&
+                          std::string(name).substr(want.size() + 6) == "/my doc.pdf"
                       ? 0 : 3);
         });
         EXPECT_EQ(code, 0);
@@ -177,10 +180,11 @@ TEST(TempFile, CreatedPrivateAndRemovedAtExit)
     std::string record = std::string(dir) + "/name";
     setenv("TMPDIR", dir, 1);
 
-    // Created in TMPDIR, mode 0600, empty; gone once the process exits.
+    // Created in a directory of its own in TMPDIR (mode 0700), mode 0600,
+    // empty; both gone once the process exits.
     int code = in_child([&] {
         char name[256];
-        if (make_tempfile(name, sizeof name) != 0)
+        if (make_tempfile("doc.txt", name, sizeof name) != 0)
             _exit(2);
         FILE *f = fopen(record.c_str(), "w");
         fputs(name, f);
@@ -190,6 +194,9 @@ TEST(TempFile, CreatedPrivateAndRemovedAtExit)
             _exit(3);
         if (strncmp(name, dir, strlen(dir)) != 0 || strncmp(name + strlen(dir), "/vorn", 5) != 0)
             _exit(4);
+        std::string parent = std::filesystem::path(name).parent_path();
+        if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 0777) != 0700)
+            _exit(6);
         exit(5);   // through the exit hooks
     });
     EXPECT_EQ(code, 5);
@@ -199,11 +206,12 @@ TEST(TempFile, CreatedPrivateAndRemovedAtExit)
     ASSERT_NE(fgets(name, sizeof name, f), nullptr);
     fclose(f);
     EXPECT_NE(access(name, F_OK), 0) << name << " left behind";
+    EXPECT_NE(access(std::filesystem::path(name).parent_path().c_str(), F_OK), 0) << "its directory left behind";
 
     // Removed at once by remove_tempfile(); a second call does nothing.
     code = in_child([&] {
         char n[256];
-        if (make_tempfile(n, sizeof n) != 0)
+        if (make_tempfile("doc.txt", n, sizeof n) != 0)
             _exit(2);
         remove_tempfile();
         remove_tempfile();
@@ -211,19 +219,27 @@ TEST(TempFile, CreatedPrivateAndRemovedAtExit)
     });
     EXPECT_EQ(code, 0);
 
-    // A name buffer too small is refused, nothing created.
+    // A name buffer too small is refused, nothing created; so is a base
+    // name that is not one.
     code = in_child([&] {
         char n[8];
-        _exit(make_tempfile(n, sizeof n) == -1 && errno == ENAMETOOLONG ? 0 : 1);
+        _exit(make_tempfile("doc.txt", n, sizeof n) == -1 && errno == ENAMETOOLONG ? 0 : 1);
     });
     EXPECT_EQ(code, 0);
+    for (const char *base : {"", ".", "..", "a/b"}) {
+        code = in_child([&] {
+            char n[256];
+            _exit(make_tempfile(base, n, sizeof n) == -1 && errno == EINVAL ? 0 : 1);
+        });
+        EXPECT_EQ(code, 0) << base;
+    }
 
     // A TMPDIR that does not exist: creation fails, nothing is made elsewhere.
     std::string missing = std::string(dir) + "/missing";
     code = in_child([&] {
         setenv("TMPDIR", missing.c_str(), 1);
         char n[256];
-        _exit(make_tempfile(n, sizeof n) == -1 ? 0 : 1);
+        _exit(make_tempfile("doc.txt", n, sizeof n) == -1 ? 0 : 1);
     });
     EXPECT_EQ(code, 0);
 

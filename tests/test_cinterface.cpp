@@ -159,10 +159,7 @@ TEST(PublicHeader, EveryFunctionNamedInManualPage)
     }
     EXPECT_TRUE(functions.count("putform") && functions.count("initform")) << "the declarations were not found";
 
-    std::ifstream page(rig::source_dir() + "/man/vornform.3");
-    std::stringstream text;
-    text << page.rdbuf();
-    std::string man = text.str();
+    std::string man = support::read_file(rig::source_dir() + "/man/vornform.3");
     size_t a = man.find("\n.SH NAME\n"), b = man.find("\\-", a);
     ASSERT_NE(a, std::string::npos);
     std::set<std::string> names;

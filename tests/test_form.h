@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rig/rig.h"
+#include "support/workdir.h"
 
 namespace formtest {
 
@@ -55,10 +56,7 @@ inline rig::Options drv(std::vector<std::string> args, const std::string &term =
 // variable, appended after every putform call.
 inline std::string out_of(const rig::Pty &p)
 {
-    std::ifstream f(p.cwd() + "/out");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
+    return support::read_file(p.cwd() + "/out");
 }
 
 // The record of one round as out_of() returns it.

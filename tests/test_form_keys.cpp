@@ -332,6 +332,75 @@ TEST(FormSuspend, ContinueAloneRestoresFormMode)
     EXPECT_EQ(out_of(p), rec(0, {str("xy        "), str("          "), str("          ")}));
 }
 
+// Where the entry has keypad transmit and an alternate screen, a suspend
+// ends both (the user's screen comes back as it was, with its cursor: no
+// move below the form), and a continue starts both again before the form
+// is painted.
+TEST(FormSuspend, EndsAndRestartsTheScreenModes)
+{
+    rig::Options o = drv({}, "marker-modes");
+    o.argv = {"jobctl", rig::bin_dir() + "/termdrv", "keys"};
+    rig::Pty p(o);
+    ASSERT_TRUE(p.wait_raw("<TI><KS><CL>ready"));
+    ASSERT_TRUE(p.wait_idle());
+    int pid = job_pid(p);
+    ASSERT_GT(pid, 0);
+    size_t mark = p.raw_mark();
+    p.type("\x1a");
+    ASSERT_TRUE(p.wait_for([&] { return state_of(pid) == 'T'; }));
+    ASSERT_TRUE(p.wait_raw("<TE>", mark));
+    EXPECT_EQ(p.raw_since(mark), "<ME><SE><CS><KE><TE>");
+    mark = p.raw_mark();
+    kill(pid, SIGCONT);
+    ASSERT_TRUE(p.wait_raw("]", mark));
+    EXPECT_EQ(p.raw_since(mark), "<TI><KS>[273:0]");   // the repaint code
+    p.type("q");
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
+// On a real alternate screen: the form is shown there, and the screen the
+// user had before comes back on every way out, with what the program
+// writes after the form below the user's own lines.
+TEST(FormSuspend, TheUsersScreenComesBackOnEveryWayOut)
+{
+    struct {
+        const char *what;
+        int sig;   // 0: `typed`
+        const char *typed;
+    } ways[] = {{"q", 0, "q"}, {"^C", 0, "\x03"}, {"SIGTERM", SIGTERM, ""}, {"^\\", 0, "\x1c"},
+                {"suspend, then continue and q", 0, "\x1a"}};
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.what);
+        rig::Options o = drv({}, "xterm");
+        o.argv = {"/bin/sh", "-c", "printf \"the user's line\\n\"; exec \"$0\" \"$1\" norm-after",
+                  rig::bin_dir() + "/jobctl", rig::bin_dir() + "/termdrv"};
+        rig::Pty p(o);
+        ASSERT_TRUE(p.wait_row(0, "ready"));
+        ASSERT_TRUE(p.wait_idle());
+        if (w.sig)
+            kill(job_pid(p), w.sig);
+        else
+            p.type(w.typed);
+        if (std::string(w.typed) == "\x1a") {
+            int pid = job_pid(p);
+            ASSERT_TRUE(p.wait_for([&] { return state_of(pid) == 'T'; }));
+            ASSERT_TRUE(p.wait_row(0, "the user's line"));
+            EXPECT_EQ(p.cursor_row(), 1);
+            kill(pid, SIGCONT);
+            ASSERT_TRUE(p.wait_raw("[273:0]"));   // the repaint code
+            EXPECT_EQ(p.row(0), "");               // the form's screen again
+            ASSERT_TRUE(p.wait_idle());
+            p.type("q");
+        }
+        p.wait_exit();
+        EXPECT_EQ(p.row(0), "the user's line");
+        const bool ended_by_key = std::string(w.typed) == "q" || std::string(w.typed) == "\x1a";
+        EXPECT_EQ(p.row(1), ended_by_key ? "after the form" : "");
+        for (int r = 2; r < 24; r++)
+            EXPECT_EQ(p.row(r), "") << "row " << r;
+    }
+}
+
 // After uiSetNorm the job signals act as they do by default: SIGTSTP stops
 // the process with nothing written, and SIGCONT leaves the terminal as the
 // user had it.
@@ -443,9 +512,9 @@ TEST(FormRepaint, ResizeRepaintsAndTooSmallWaits)
 
 // ---------------------------------------------------------------- size
 
-// At start a terminal smaller than 80x24 is refused with one message and
-// status 255, the settings back; a larger one, or one of unknown size (no
-// terminal), is fine.
+// At start a terminal smaller than 80x24 is refused with one message (on
+// the restored terminal: its line ends in "\r\n") and status 255, the
+// settings back; a larger one, or one of unknown size (no terminal), is fine.
 TEST(FormSize, SmallerThanTheFormIsRefusedAtStart)
 {
     struct {
@@ -453,9 +522,9 @@ TEST(FormSize, SmallerThanTheFormIsRefusedAtStart)
         const char *message;
     } cases[] = {
         {24, 80, nullptr}, {30, 132, nullptr},
-        {23, 80, "terminal too small (80x23): the form needs 80x24\n"},
-        {24, 79, "terminal too small (79x24): the form needs 80x24\n"},
-        {20, 60, "terminal too small (60x20): the form needs 80x24\n"},
+        {23, 80, "terminal too small (80x23): the form needs 80x24\r\n"},
+        {24, 79, "terminal too small (79x24): the form needs 80x24\r\n"},
+        {20, 60, "terminal too small (60x20): the form needs 80x24\r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
@@ -565,7 +634,7 @@ TEST(VornToday, SmallWindowIsRefused)
     o.cols = 60;
     rig::Pty p(o);
     EXPECT_EQ(p.wait_exit(), 255);
-    EXPECT_NE(p.raw().find("terminal too small (60x20): the form needs 80x24\n"), std::string::npos) << p.raw();
+    EXPECT_NE(p.raw().find("terminal too small (60x20): the form needs 80x24\r\n"), std::string::npos) << p.raw();
     EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
 }
 

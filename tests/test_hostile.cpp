@@ -79,19 +79,8 @@ struct Work {
 };
 
 using support::read_file;
+using support::split_nul;
 using support::write_file;
-
-std::vector<std::string> split_nul(const std::string &s)
-{
-    std::vector<std::string> v;
-    size_t start = 0;
-    for (size_t i = 0; i < s.size(); i++)
-        if (s[i] == '\0') {
-            v.push_back(s.substr(start, i - start));
-            start = i + 1;
-        }
-    return v;
-}
 
 // The entry form's values, in field order.
 struct Form {

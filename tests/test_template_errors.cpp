@@ -2,8 +2,8 @@
 // Template errors: for each, the exact message on standard output (the
 // driver's standard error goes to /dev/null, so a message seen came through
 // standard output), nothing else written after it, how the program ends
-// (abort, status 134, or status 255; either way the terminal restored and
-// me, se and CS sent after the message), and that the scan did not go on.
+// (abort, status 134, or status 255; either way the terminal restored,
+// me, se and CS sent, before the message), and that the scan did not go on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,7 +38,12 @@ void check(const std::vector<ErrorCase> &cases)
         tmpl::Run r = tmpl::run(c.words, s);
         EXPECT_FALSE(r.ended);
         EXPECT_EQ(r.status, c.end == ABORT ? 128 + 6 : 255);
-        EXPECT_EQ(r.raw, c.before + c.message + kExitTail);
+        // The message on the terminal given back: its "\n" arrive as "\r\n";
+        // an exit runs the exit hook once more.
+        std::string shown;
+        for (char ch : c.message)
+            shown += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        EXPECT_EQ(r.raw, c.before + kExitTail + shown + (c.end == ABORT ? "" : kExitTail));
         EXPECT_TRUE(r.restored);
     }
 }

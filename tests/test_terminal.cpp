@@ -57,8 +57,9 @@ size_t count(const std::string &s, const std::string &what)
     return n;
 }
 
-// Each failure: the message on its stream, alone and exactly (a bare "\n":
-// written while output processing was off), status 255, settings back.
+// Each failure: the message on its stream, alone and exactly, written on
+// the restored terminal (its "\n" arrives as "\r\n", so the shell's prompt
+// starts a line), status 255, settings back.
 // Messages meant for standard output are checked with standard error
 // discarded, and the other way round, which proves the stream.
 struct FailCase {
@@ -113,10 +114,10 @@ TEST(TerminalStartup, EachFailureHasItsMessageStreamAndStatus)
         EXPECT_EQ(p.wait_exit(), 255);
         if (c.prefix) {
             EXPECT_EQ(p.raw().substr(0, c.message.size()), c.message);
-            EXPECT_TRUE(ends_with(p.raw(), "\n") && !ends_with(p.raw(), "\r\n")) << p.raw();
+            EXPECT_TRUE(ends_with(p.raw(), "\r\n")) << p.raw();
             EXPECT_EQ(count(p.raw(), "\n"), 1u) << p.raw();
         } else {
-            EXPECT_EQ(p.raw(), c.message);
+            EXPECT_EQ(p.raw(), c.message.substr(0, c.message.size() - 1) + "\r\n");
         }
         EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
         if (c.on_stderr)
@@ -237,6 +238,52 @@ TEST(TerminalFormMode, UiSetNormRestoresAndMayRunTwice)
     EXPECT_TRUE(ends_with(p.raw(), kExit)) << p.raw();
     EXPECT_EQ(count(p.raw(), kExit), 2u);
     EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+}
+
+// ---- screen modes -----------------------------------------------------------
+
+// Keypad transmit (ks/ke) and the alternate screen (ti/te), where the entry
+// has them: on before the clear, off after me/se/CS on every way out, and
+// off once only (a second uiSetNorm, the exit hook's, sends neither again).
+TEST(TerminalModes, OnAtStartOffOnEveryWayOut)
+{
+    struct {
+        const char *term;
+        std::string on, off;
+    } terms[] = {
+        {"marker", "", ""},
+        {"marker-keypad", "<KS>", "<KE>"},
+        {"marker-alt", "<TI>", "<TE>"},
+        {"marker-modes", "<TI><KS>", "<KE><TE>"},
+    };
+    struct {
+        const char *what;
+        int sig;              // 0: `typed` instead
+        const char *typed;
+        std::string echoed;   // what the driver shows of the key
+    } ways[] = {{"q", 0, "q", "[113:0]"}, {"^C", 0, "\x03", ""}, {"SIGTERM", SIGTERM, "", ""},
+                {"SIGQUIT", SIGQUIT, "", ""}};
+    for (const auto &t : terms)
+        for (const auto &w : ways) {
+            SCOPED_TRACE(std::string(t.term) + ", " + w.what);
+            rig::Pty p(drv({"keys"}, t.term));
+            ASSERT_TRUE(p.wait_idle());
+            EXPECT_EQ(p.raw(), t.on + "<CL>ready");
+            if (w.sig)
+                p.signal(w.sig);
+            else
+                p.type(w.typed);
+            EXPECT_EQ(p.wait_exit(), 0);
+            EXPECT_EQ(p.raw(), t.on + "<CL>ready" + w.echoed + kExit + t.off);
+        }
+    for (const auto &t : terms) {
+        SCOPED_TRACE(std::string(t.term) + ", uiSetNorm twice");
+        rig::Pty p(drv({"norm"}, t.term));
+        ASSERT_TRUE(p.wait_raw("normal"));
+        p.type("q\r");
+        EXPECT_EQ(p.wait_exit(), 0);
+        EXPECT_EQ(p.raw(), t.on + "<CL>" + kExit + t.off + "normalq\r\n" + kExit);   // echoed
+    }
 }
 
 // ---- the capability table ---------------------------------------------------
@@ -391,14 +438,17 @@ TEST(TerminalOutput, LogErrorWritesOnTheStatusLineOnly)
 
 // ---- signals ----------------------------------------------------------------
 
-// While waiting for a key: status 0, settings back, me/se/CS the last bytes
-// (nothing else after them: no clearing), the screen left as it was.
+// While waiting for a key (quit as well as interrupt and terminate):
+// status 0, settings back, me/se/CS the last bytes (nothing else after
+// them: no clearing), the screen left as it was.
 TEST(TerminalSignals, InterruptOrTerminateWhileWaiting)
 {
     struct {
         const char *what;
-        int sig;   // 0: the interrupt character typed
-    } ways[] = {{"^C typed", 0}, {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}};
+        int sig;              // 0: `typed` instead
+        const char *typed;
+    } ways[] = {{"^C typed", 0, "\x03"}, {"^\\ typed", 0, "\x1c"}, {"SIGINT", SIGINT, ""},
+                {"SIGTERM", SIGTERM, ""}, {"SIGQUIT", SIGQUIT, ""}};
     for (const auto &w : ways) {
         SCOPED_TRACE(w.what);
         rig::Pty m(drv({"keys"}));
@@ -406,7 +456,7 @@ TEST(TerminalSignals, InterruptOrTerminateWhileWaiting)
         if (w.sig)
             m.signal(w.sig);
         else
-            m.type("\x03");
+            m.type(w.typed);
         EXPECT_EQ(m.wait_exit(), 0);
         EXPECT_EQ(m.raw(), "<CL>ready" + kExit);
         EXPECT_TRUE(m.settings_restored()) << m.settings_diff();
@@ -417,10 +467,36 @@ TEST(TerminalSignals, InterruptOrTerminateWhileWaiting)
         if (w.sig)
             a.signal(w.sig);
         else
-            a.type("\x03");
+            a.type(w.typed);
         EXPECT_EQ(a.wait_exit(), 0);
         EXPECT_EQ(a.row(0), "ready");
         EXPECT_TRUE(a.settings_restored()) << a.settings_diff();
+    }
+}
+
+// With FORM_SIGDFL the signal itself ends the program, after the terminal
+// is given back: what a shell's $? shows as 128 + the signal's number.
+TEST(TerminalSignals, DefaultActionWithSigdfl)
+{
+    struct {
+        const char *what;
+        int sig;   // 0: ^C typed
+        int status;
+    } ways[] = {{"^C typed", 0, 130}, {"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143},
+                {"SIGQUIT", SIGQUIT, 131}};
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.what);
+        // No core file of the quit: the test leaves nothing behind.
+        rig::Pty m(drv_sh("ulimit -c 0; exec \"$0\" keys 4"));
+        ASSERT_TRUE(m.wait_raw("ready"));
+        ASSERT_TRUE(m.wait_idle());
+        if (w.sig)
+            m.signal(w.sig);
+        else
+            m.type("\x03");
+        EXPECT_EQ(m.wait_exit(), w.status);
+        EXPECT_EQ(m.raw(), "<CL>ready" + kExit);
+        EXPECT_TRUE(m.settings_restored()) << m.settings_diff();
     }
 }
 
@@ -439,7 +515,7 @@ TEST(TerminalSignals, DeferredWhileBusy)
 // form_sig_window lets the signals in around a wait for a child process.
 TEST(TerminalSignals, LetThroughInsideTheWindow)
 {
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (int sig : {SIGINT, SIGTERM, SIGQUIT}) {
         rig::Pty p(drv({"window"}));
         ASSERT_TRUE(p.wait_raw("waiting"));
         p.signal(sig);

@@ -18,6 +18,8 @@
 //   termdrv twice           a second uiSetForm(FM_NOSIG) after initform
 //   termdrv norm            uiSetNorm() while running, then waits for 'q'
 //   termdrv nonblock        as keys, with standard input left non-blocking
+//   termdrv norm-after      as keys; after 'q' uiSetNorm, then "after the
+//                           form" on a line of its own
 //   termdrv uninit WHO      putform (WHO "putform") or getKchar without
 //                           initform
 //
@@ -261,6 +263,12 @@ int main(int argc, char **argv)
         return twice();
     if (cmd == "norm")
         return norm();
+    if (cmd == "norm-after") {
+        keys(0);
+        uiSetNorm();
+        puts("after the form");
+        return 0;
+    }
     if (cmd == "uninit") {
         if (argc > 2 && strcmp(argv[2], "putform") == 0)
             putform(0, 0, 0, "@1;1;text");
