@@ -6,6 +6,9 @@
 // size the form needs.
 #include "test_form.h"
 #include "support/workdir.h"
+#include "form/form.h"
+
+#include <termcap.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -140,6 +143,52 @@ TEST(FormKeys, PasteIsTypedAndNeverAccepts)
         p.type("\r");
         ASSERT_EQ(p.wait_exit(), 0);
         EXPECT_EQ(out_of(p), rec(0, {str(c.stored[0]), str(c.stored[1]), str(c.stored[2])}));
+    }
+}
+
+struct BurstCase {
+    const char *what;
+    std::string term;
+    std::vector<std::string> bursts;   // each typed once the form waits; the last ends it
+    size_t bells;                      // rung before the last
+    std::vector<std::string> stored;   // the three fields after the accept, 10 cells each
+};
+
+// What decides is what is already waiting when a byte has been read. An
+// Escape typed alone is refused with a bell and never takes the key typed
+// after it; a line end with more input waiting (an unbracketed paste,
+// type-ahead) moves to the next field; a Return that is the last byte
+// waiting accepts, also at the end of a paste.
+TEST(FormKeys, WhatIsWaitingDecidesEscapeAndReturn)
+{
+    const std::string esc = "\x1b";
+    const std::vector<BurstCase> cases = {
+        {"555, Escape, 1234: one bell, no key lost", "xterm", {"555", esc, "1234", "\r"}, 1,
+         {"5551234   ", "", ""}},
+        {"Escape then Return: the Escape refused, the Return accepts", "xterm", {esc, "\r"}, 1,
+         {"", "", ""}},
+        {"a key string in one write is still a key", "xterm", {"ab", esc + "[Dx", "\r"}, 0,
+         {"ax        ", "", ""}},
+        {"a CR typed ahead moves on", "xterm", {"12\r34", "\r"}, 0, {"12        ", "34        ", ""}},
+        {"a paste without brackets moves field to field; its last CR accepts", "screen-256color",
+         {"5559999\rdoc.pdf\rJörg\r"}, 0, {"5559999   ", "doc.pdf   ", "Jörg      "}},
+        {"CR LF is one line end, the last one too", "screen-256color",
+         {"5559999\r\ndoc.pdf\r\nJörg\r\n", "\r"}, 0, {"5559999   ", "doc.pdf   ", "Jörg      "}},
+    };
+    for (const BurstCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::Pty p(drv({THREE, "c21:", "c21:", "c21:"}, c.term, {{"LC_ALL", "C.UTF-8"}}));
+        ASSERT_TRUE(ready(p));
+        size_t mark = p.raw_mark();
+        for (size_t i = 0; i + 1 < c.bursts.size(); i++)
+            ASSERT_TRUE(keys(p, c.bursts[i])) << "the form ended after burst " << i << "\n" << p.screen();
+        EXPECT_EQ(count(p.raw_since(mark), "\a"), c.bells) << p.raw_since(mark);
+        p.type(c.bursts.back());
+        ASSERT_EQ(p.wait_exit(), 0) << p.screen();
+        std::vector<std::string> stored;
+        for (const std::string &v : c.stored)
+            stored.push_back(str(v.empty() ? std::string(10, ' ') : v));
+        EXPECT_EQ(out_of(p), rec(0, stored));
     }
 }
 
@@ -658,9 +707,62 @@ std::vector<std::string> ticked(const std::string &text, size_t from, size_t to)
     return names;
 }
 
-// Every TERM value the README says works starts the form; those it says
-// cannot start, do not (no home key), and vorn(1) names the same ones.
-TEST(FormDocs, TheTermValuesTheReadmeNamesStart)
+// The keys of a terminal entry as the terminal sends them, and what the
+// decoder must make of them ("[code:0]" each, as termdrv prints them):
+// every key string the decoder takes from the entry; the cursor keys, home
+// and end also in the other keypad form (ESC O x for ESC [ x and the other
+// way round, as terminals send them with keypad transmit off or on);
+// ESC [ Z, what terminals send for Shift-Tab outside keypad mode, where the
+// entry names none; and keys it has no use for (Insert, F5, Ctrl-Left),
+// read whole and rung off. Empty when there is no such entry.
+struct EntryStrings {
+    std::string typed, decoded;
+};
+EntryStrings entry_strings(const std::string &term)
+{
+    const struct {
+        const char *cap;
+        int code;
+        bool twin;
+    } known[] = {
+        {"kd", FORM_K_DOWN, true}, {"ku", FORM_K_UP, true}, {"kl", FORM_K_LEFT, true},
+        {"kr", FORM_K_RIGHT, true}, {"k1", FORM_K_F1, false}, {"k2", FORM_K_F2, false},
+        {"k3", FORM_K_F3, false}, {"k4", FORM_K_F4, false}, {"kh", FORM_K_HOME, true},
+        {"kC", FORM_K_CLEAR, false}, {"kN", FORM_K_PGDN, false}, {"kP", FORM_K_PGUP, false},
+        {"%1", FORM_K_HELP, false}, {"kD", FORM_K_DELETE, false}, {"kB", FORM_K_BTAB, false},
+        {"@7", FORM_K_END, true},
+    };
+    EntryStrings k;
+    static char entry[4096];
+    if (tgetent(entry, term.c_str()) != 1)
+        return k;
+    auto add = [&](const std::string &s, int code) {
+        k.typed += s;
+        k.decoded += "[" + std::to_string(code) + ":0]";
+    };
+    for (const auto &c : known) {
+        const char *s = tgetstr(c.cap, nullptr);
+        if (!s || !*s) {
+            if (c.code == FORM_K_BTAB)
+                add("\x1b[Z", c.code);
+            continue;
+        }
+        add(s, c.code);
+        std::string twin = s;
+        if (c.twin && twin.size() == 3 && twin[0] == '\x1b' && (twin[1] == '[' || twin[1] == 'O')) {
+            twin[1] = twin[1] == '[' ? 'O' : '[';
+            add(twin, c.code);
+        }
+    }
+    k.typed += "\x1b[2~\x1b[15~\x1b[1;5D";
+    k.decoded += "\a\a\a";
+    return k;
+}
+
+// Every TERM value the README says works starts the form and decodes the
+// keys of its own entry; those it says cannot start, do not (no home key),
+// and vorn(1) names the same ones.
+TEST(FormDocs, TheTermValuesTheReadmeNamesStartAndDecodeTheirKeys)
 {
     const std::string readme = support::read_file(rig::source_dir() + "/README.md");
     const std::string man = support::read_file(rig::source_dir() + "/man/vorn.1");
@@ -682,13 +784,20 @@ TEST(FormDocs, TheTermValuesTheReadmeNamesStart)
     for (const std::string &t : work) {
         SCOPED_TRACE(t);
         EXPECT_TRUE(in_man(t));
+        const EntryStrings keys = entry_strings(t);
+        ASSERT_FALSE(keys.typed.empty()) << "no entry for " << t;
         rig::Options o;
         o.argv = {"termdrv", "keys"};
         o.term = t;
         rig::Pty p(o);
         ASSERT_TRUE(p.wait_raw("ready")) << p.raw();
-        p.type("q");
+        ASSERT_TRUE(p.wait_idle());
+        size_t mark = p.raw_mark();
+        p.type(keys.typed + "q");
+        ASSERT_TRUE(p.wait_raw("[113:0]", mark)) << p.raw_since(mark);
         EXPECT_EQ(p.wait_exit(), 0);
+        const std::string got = p.raw_since(mark);
+        EXPECT_EQ(got.substr(0, got.find("[113:0]")), keys.decoded);
     }
     for (const std::string &t : fail) {
         SCOPED_TRACE(t);

@@ -113,32 +113,6 @@ TEST(Keys, TypedBytesDecodeAgainstTheTerminalsKeyStrings)
     expect_decoded(cases);
 }
 
-// Every key form on real terminal entries: the entry's own string and, for
-// the cursor keys, home and end, the twin the terminal sends in the other
-// keypad mode; Delete, Shift-Tab and End from the entry; keys the editor
-// has no use for (Insert, F5, Ctrl-Left) are read whole and rung off.
-TEST(Keys, EveryKeyFormOnRealEntries)
-{
-    const std::string arrows = "\x1b[A\x1bOA\x1b[B\x1bOB\x1b[C\x1bOC\x1b[D\x1bOD";
-    const std::string arrow_codes = codes({256, 256, 257, 257, 258, 258, 259, 259});
-    const std::string unknown = "\x1b[2~\x1b[15~\x1b[1;5D";
-    const std::vector<KeyCase> cases = {
-        {"xterm", "xterm", arrows + "\x1bOH\x1b[H\x1bOP\x1b[3~\x1b[Z\x1bOF\x1b[F" + unknown,
-         arrow_codes + codes({265, 265, 260, 270, 271, 272, 272}) + "\a\a\a"},
-        {"tmux-256color", "tmux-256color", arrows + "\x1b[1~\x1bOP\x1b[3~\x1b[Z\x1b[4~" + unknown,
-         arrow_codes + codes({265, 260, 270, 271, 272}) + "\a\a\a"},
-        // Shift-Tab is ESC TAB, F1 ESC [ [ A: entry strings outside the
-        // grammar still decode.
-        {"linux", "linux", arrows + "\x1b[1~\x1b[[A\x1b[3~\x1b\t\x1b[4~" + unknown,
-         arrow_codes + codes({265, 260, 270, 271, 272}) + "\a\a\a"},
-        {"rxvt-unicode", "rxvt-unicode", arrows + "\x1b[7~\x1b[11~\x1b[3~\x1b[Z\x1b[8~" + unknown,
-         arrow_codes + codes({265, 260, 270, 271, 272}) + "\a\a\a"},
-        {"rxvt-unicode-256color", "rxvt-unicode-256color", "\x1b[7~\x1b[3~\x1b[Z\x1b[8~\x1bOA",
-         codes({265, 270, 271, 272, 256})},
-    };
-    expect_decoded(cases);
-}
-
 // An escape sequence of no key is read to its end by the ECMA-48 grammar,
 // however it arrives, and never leaks a byte; what cannot continue one
 // breaks it off and is delivered on its own.
