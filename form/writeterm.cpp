@@ -3,7 +3,7 @@
 // the cursor address (`cm`) of a 1-based screen position.
 //
 // Only a string with a delay ("$<") goes through tputs, which turns the
-// delay into time; tputs copies every other string byte for byte, so those
+// delay into time, each string's delays capped at one second in all; tputs copies every other string byte for byte, so those
 // go straight into the buffered standard output stream. Nothing here
 // flushes: getKchar does before it waits, so a whole screen update reaches
 // the terminal at once.
@@ -16,14 +16,54 @@
 
 #include <termcap.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 static int writechar(int c)
 {
     putc(c, stdout);
     return static_cast<signed char>(c);
+}
+
+// The padding of one string, all its delays together, is at most this:
+// more than any real terminal asks for (a slow clear is some 50 ms), and
+// an entry that asks for more cannot hold the start-up for long.
+constexpr long PAD_CAP_MS = 1000;
+
+// s with each delay of "$<ms[.d][*][/]>" cut to what is left of the cap;
+// the rest, and every delay within it, unchanged. A number never grows,
+// so the copy is no longer than s.
+static std::string capped_delays(const char *s)
+{
+    std::string out;
+    long left = PAD_CAP_MS;
+    for (const char *p = s; *p;) {
+        const bool spec = p[0] == '$' && p[1] == '<' && isdigit(static_cast<unsigned char>(p[2])) &&
+                          strchr(p + 2, '>');
+        if (!spec) {
+            out += *p++;
+            continue;
+        }
+        out += "$<";
+        p += 2;
+        long ms = 0;
+        for (; isdigit(static_cast<unsigned char>(*p)); p++)
+            ms = ms < PAD_CAP_MS ? ms * 10 + (*p - '0') : ms;
+        if (ms > left)
+            ms = left;
+        left -= ms;
+        out += std::to_string(ms);
+    }
+    return out;
+}
+
+// tputs for a string with a delay, the delays capped.
+static void send_padded(const char *s)
+{
+    tputs(capped_delays(s).c_str(), 1, writechar);
 }
 
 static bool has_delay(const char *s)
@@ -50,7 +90,7 @@ void writeterm(const char *capability)
     size_t n = 0;
     for (; capability[n]; n++)
         if (capability[n] == '$' && capability[n + 1] == '<') {
-            tputs(capability, 1, writechar);
+            send_padded(capability);
             return;
         }
     put_bytes(capability, n);
@@ -217,7 +257,7 @@ void forget_all()
 void send(const char *text, size_t len, bool delay)
 {
     if (delay)
-        tputs(text, 1, writechar);
+        send_padded(text);
     else
         put_bytes(text, len);
 }

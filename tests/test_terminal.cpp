@@ -391,6 +391,22 @@ TEST(TerminalOutput, WritetermHonoursPaddingSpecifications)
     }
 }
 
+// An entry whose delays would hold the start-up for a day: the form comes
+// at once, with at most a second of pad bytes per string (at 38400 baud
+// and 9 bits a byte, 4266 of them), and ^C ends it as usual.
+TEST(TerminalOutput, HugeDelaysOfAnEntryAreCapped)
+{
+    rig::Pty p(drv({"work", "1"}, "marker-pad"));
+    ASSERT_TRUE(p.wait_raw("ready"));
+    p.type("x");   // one line of output: two cursor addresses
+    ASSERT_TRUE(p.wait_raw("done"));
+    const long padded = 3;   // and the clear
+    EXPECT_LE(std::count(p.raw().begin(), p.raw().end(), '\0'), padded * 38400 / 9);
+    p.type("\x03");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+}
+
 TEST(TerminalOutput, ResetAttrOnARealScreen)
 {
     rig::Pty p(drv({"attr", "6"}, "xterm"));
