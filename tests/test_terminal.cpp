@@ -424,12 +424,12 @@ TEST(TerminalOutput, LogErrorWritesOnTheStatusLineOnly)
     const std::string enoent = strerror(2);
     rig::Pty m(drv({"log"}));
     ASSERT_TRUE(m.wait_idle());
-    EXPECT_EQ(m.raw(), "<CL><0;0>first message, long");
+    EXPECT_EQ(m.raw(), "<CL>first message, long");   // the clear left the cursor there
     m.type("a");
     ASSERT_TRUE(m.wait_raw("short"));
     m.type("a");
     ASSERT_TRUE(m.wait_raw(enoent));
-    EXPECT_EQ(m.raw(), "<CL><0;0>first message, long<0;0>short<0;0>Can't open x: " + enoent);
+    EXPECT_EQ(m.raw(), "<CL>first message, long<0;0>short<0;0>Can't open x: " + enoent);
     m.type("q");
     EXPECT_EQ(m.wait_exit(), 0);
 
