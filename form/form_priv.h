@@ -30,6 +30,16 @@ enum {
 
 void form_sig_handler(int sig);
 
+// What the layer knows of the screen: where the cursor is, which rows are
+// blank, which attributes are in force and which the next text wants.
+struct term_model_t {
+    bool known;            // row and col hold the cursor's place
+    int row, col;          // 1-based
+    int blank_row;         // every row from this one on is blank; 0: none known
+    int attr_sent;         // the attribute bits in force; -1: not known
+    int attr_want;         // what term_attr asked for the text that follows
+};
+
 // The terminal layer's state, in one object: the settings it switches
 // between, the modes it has switched on, the job-control events noted by
 // its handlers, and the strings it sends beyond fm's, in an area of their
@@ -45,7 +55,12 @@ struct form_term_t {
     volatile sig_atomic_t ev_tstp, ev_cont, ev_winch;
     char *ti, *te;             // alternate screen on, off
     char *ks, *ke;             // keypad transmit on, off
-    char area[256];
+    char *cr, *down, *up, *left;                 // one step (cr, do, up, le)
+    char *down_n, *up_n, *right_n, *left_n;      // n steps (DO, UP, RI, LE)
+    char *erase_n, *repeat;                      // ec, rp
+    bool move_safe;            // `ms`: attributes may stay on across a move
+    term_model_t model;
+    char area[512];
 };
 extern form_term_t form_term;
 
@@ -73,7 +88,44 @@ struct fm_cap_t {
 extern const fm_cap_t fm_caps[];
 extern const size_t fm_ncaps;
 
-// Sends the cursor to a 1-based screen position.
+// ---------------------------------------------------------------- screen model
+//
+// The primitives that keep form_term.model: each sends only what changes
+// the screen. Rows and columns are 1-based. Output goes into standard
+// output's buffer, as everywhere in the layer.
+
+// The cursor to (row, col): nothing when it is known to be there; else the
+// cheapest of the cursor address and the relative moves the entry offers
+// (cr, do/up, nd/le, DO/UP/RI/LE; none with a delay), counted in bytes. On
+// a terminal without `ms` the attributes are switched off first (they come
+// back with the next text).
+void term_move(int row, int col);
+// The attributes (A_ bits) for the text that follows; nothing is sent
+// until text or blanks are written, so a change between two moves, or one
+// undone before any text, costs nothing.
+void term_attr(int mode);
+// Sends what term_attr asked for, where it differs from what is in force:
+// `me` and every bit again when a bit goes off, else only the bits added.
+void term_attr_apply();
+// n bytes of text that fill `cells` cells, in the attributes asked for;
+// the cursor advances by the cells (past column 80 its place is unknown).
+void term_text(const char *s, size_t n, int cells);
+// n blank cells in the attributes asked for, the cursor after them: only a
+// move over cells known blank (plain); else the cheapest of spaces, `rp`,
+// and (plain only: an erased cell has no attributes) `ec` and a move.
+void term_blanks(int n);
+// `cl`: the whole screen blank, the cursor at 1,1.
+void term_clear();
+// `ce` and `cd`, unless the cursor's row is known blank on to the end;
+// after `cd` the rows below (and the cursor's, from column 1) are.
+void term_clear_eol();
+void term_clear_eos();
+// Forget the cursor's place and every blank row: after output written
+// around the model (stdio), after a suspend, after move_to.
+void term_unknown();
+
+// The cursor address of a 1-based position, always sent (for callers that
+// write with stdio after it: the model then knows nothing of the place).
 void move_to(int row, int col);
 
 // ---------------------------------------------------------------- keys

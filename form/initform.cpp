@@ -98,6 +98,11 @@ const size_t fm_ncaps = sizeof fm_caps / sizeof fm_caps[0];
 const term_cap_t term_caps[] = {
     {"ti", &form_term_t::ti}, {"te", &form_term_t::te},
     {"ks", &form_term_t::ks}, {"ke", &form_term_t::ke},
+    {"cr", &form_term_t::cr}, {"do", &form_term_t::down},
+    {"up", &form_term_t::up}, {"le", &form_term_t::left},
+    {"DO", &form_term_t::down_n}, {"UP", &form_term_t::up_n},
+    {"RI", &form_term_t::right_n}, {"LE", &form_term_t::left_n},
+    {"ec", &form_term_t::erase_n}, {"rp", &form_term_t::repeat},
 };
 
 // SIGINT, SIGTERM and SIGQUIT: the signals that end the program, let
@@ -152,13 +157,19 @@ void settings_back()
     exit(-1);
 }
 
+bool loaded(const char *cap)
+{
+    return cap && *cap;
+}
+
 void send_if_loaded(const char *cap)
 {
     if (cap)
         writeterm(cap);
 }
 
-// The terminal as the user had it: attributes off, paste off.
+// The terminal as the user had it: attributes off, paste off. What the
+// screen model knew of the cursor's place no longer holds.
 void send_restore()
 {
     send_if_loaded(fm.me);
@@ -166,11 +177,9 @@ void send_restore()
     send_if_loaded(fm.CS);
     if (form_paste_able())
         writeterm(fm.BD);
-}
-
-bool loaded(const char *cap)
-{
-    return cap && *cap;
+    if (loaded(fm.me))
+        form_term.model.attr_sent = 0;
+    term_unknown();
 }
 
 // The alternate screen (`ti`) and keypad transmit (`ks`) where the entry
@@ -213,8 +222,9 @@ void suspend()
     const bool own_screen = form_term.alt_screen;
     screen_modes_off();
     if (!own_screen) {
-        writeterm(tgoto(fm.cm, 0, 23));
+        term_move(24, 1);
         putchar('\n');
+        term_unknown();
     }
     fflush(stdout);
     tcsetattr(fileno(stdin), TCSAFLUSH, &form_term.user_setup);
@@ -348,9 +358,11 @@ bool form_size_ok(int *rows, int *cols)
 
 void form_show_small(int rows, int cols)
 {
-    writeterm(fm.cl);
-    reset_attr(0);
-    printf("terminal too small (%dx%d): the form needs 80x24", cols, rows);
+    term_clear();
+    term_attr(0);
+    char line[80];
+    const int n = snprintf(line, sizeof line, "terminal too small (%dx%d): the form needs 80x24", cols, rows);
+    term_text(line, static_cast<size_t>(n), n);
 }
 
 bool form_events_pending()
@@ -481,6 +493,7 @@ void load_caps()
     const char *own_end = form_term.area + sizeof form_term.area;
     for (const term_cap_t &c : term_caps)
         form_term.*c.slot = load_cap(c.id, own, own_end, sizeof form_term.area);
+    form_term.move_safe = tgetflag("ms") > 0;
 }
 
 // Page keys for "xterm" and "vt200" entries that have none of their own.
@@ -541,7 +554,7 @@ void initform(int mode)
     install_handlers(sigs);
 
     screen_modes_on();
-    writeterm(fm.cl);
+    term_clear();
     if (form_paste_able())
         writeterm(fm.BE);
 }

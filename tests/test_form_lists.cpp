@@ -364,7 +364,8 @@ TEST(FormLists, ValidChoicesCutAnItemTooLongForTheMessage)
     // second (its end and the bell); the rest is cut.
     rig::Pty p(drv({"badlist", "5", "1", "700", "3"}, "marker"));
     ASSERT_TRUE(ready(p));
-    EXPECT_NE(p.raw().find("<0;0>Valid choices: A, " + std::string(506, 'B') + "\a<EL><2;1>     <2;1>"),
+    // Straight after the clear: the cursor is on the status line already.
+    EXPECT_NE(p.raw().find("<CL>Valid choices: A, " + std::string(506, 'B') + "\a<EL><2;1>     <2;1>"),
               std::string::npos)
         << p.raw();
     EXPECT_EQ(out_of(p), "buf=[     ]\nlisted=0\n");

@@ -392,6 +392,22 @@ TEST(TerminalOutput, WritetermHonoursPaddingSpecifications)
     }
 }
 
+// An entry whose delays would hold the start-up for a day: the form comes
+// at once, with at most a second of pad bytes per string (at 38400 baud
+// and 9 bits a byte, 4266 of them), and ^C ends it as usual.
+TEST(TerminalOutput, HugeDelaysOfAnEntryAreCapped)
+{
+    rig::Pty p(drv({"work", "1"}, "marker-pad"));
+    ASSERT_TRUE(p.wait_raw("ready"));
+    p.type("x");   // one line of output: two cursor addresses
+    ASSERT_TRUE(p.wait_raw("done"));
+    const long padded = 3;   // and the clear
+    EXPECT_LE(std::count(p.raw().begin(), p.raw().end(), '\0'), padded * 38400 / 9);
+    p.type("\x03");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+}
+
 TEST(TerminalOutput, ResetAttrOnARealScreen)
 {
     rig::Pty p(drv({"attr", "6"}, "xterm"));
@@ -409,12 +425,12 @@ TEST(TerminalOutput, LogErrorWritesOnTheStatusLineOnly)
     const std::string enoent = strerror(2);
     rig::Pty m(drv({"log"}));
     ASSERT_TRUE(m.wait_idle());
-    EXPECT_EQ(m.raw(), "<CL><0;0>first message, long");
+    EXPECT_EQ(m.raw(), "<CL>first message, long");   // the clear left the cursor there
     m.type("a");
     ASSERT_TRUE(m.wait_raw("short"));
     m.type("a");
     ASSERT_TRUE(m.wait_raw(enoent));
-    EXPECT_EQ(m.raw(), "<CL><0;0>first message, long<0;0>short<0;0>Can't open x: " + enoent);
+    EXPECT_EQ(m.raw(), "<CL>first message, long<0;0>short<0;0>Can't open x: " + enoent);
     m.type("q");
     EXPECT_EQ(m.wait_exit(), 0);
 

@@ -100,6 +100,25 @@ TEST(Writeterm, SendsWhatTputsSends)
     EXPECT_EQ(sent_by_writeterm(nullptr), "");
 }
 
+// The delays of one string are cut to a second in all; below that every
+// delay is the entry's own.
+TEST(Writeterm, DelaysOfAStringAreCappedAtOneSecond)
+{
+    const struct {
+        const char *cap, *as;
+    } cases[] = {
+        {"a$<999999999*/>b", "a$<1000*/>b"},
+        {"$<99999999999999999999>", "$<1000>"},
+        {"$<600>x$<600.5*>y$<7>", "$<600>x$<400.5*>y$<0>"},
+        {"$<1000>", "$<1000>"},
+        {"$<999.9/>", "$<999.9/>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cap);
+        EXPECT_EQ(sent_by_writeterm(c.cap), through_tputs(c.as));
+    }
+}
+
 // Each address, the first time and every time after, is tgoto's for that
 // position (0-based, column first), whatever the style of `cm`: terminfo
 // parameters in either order, with "%%", with a delay, with what only
