@@ -155,22 +155,26 @@ static long ms_since(const timespec &start)
     return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
+// One byte of the output against REQUEST and the digits after it; once
+// they have ended, matched stays past REQUEST.
 static void watch(char c)
 {
     const size_t len = sizeof REQUEST - 1;
     size_t n = strlen(out.id);
+    if (out.matched > len)
+        return;
     if (out.matched == len) {
-        if (isdigit(static_cast<unsigned char>(c)) && n + 1 < sizeof out.id) {
+        bool digit = isdigit(static_cast<unsigned char>(c)) != 0;
+        if (digit && n + 1 < sizeof out.id) {
             out.id[n] = c;
             out.id[n + 1] = '\0';
-            return;
+        } else if (n > 0) {
+            out.matched = len + 1;
+        } else {
+            out.matched = c == REQUEST[0] ? 1 : 0;
         }
-        if (n > 0)
-            return;   // seen: the rest of the output is only passed on
-        out.matched = 0;
-    }
-    if (n > 0)
         return;
+    }
     if (c == REQUEST[out.matched])
         out.matched++;
     else

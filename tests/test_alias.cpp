@@ -13,6 +13,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/vorn.h"
@@ -196,6 +197,41 @@ TEST_F(FaxAlias, UnopenableSiteFileIsReportedOnStdout)
     EXPECT_EQ(l.value, std::nullopt);
     EXPECT_EQ(l.out, "can't open " + site_path + ": " + strerror(ELOOP) + "\n");
     EXPECT_EQ(l.err, "");
+}
+
+// Neither file blocks or feeds the lookup when it is no regular file: a
+// warning like an unreadable file's, and the file is taken as absent.
+TEST_F(FaxAlias, FileThatIsNotRegularIsWarnedAboutAndTakenAsAbsent)
+{
+    struct Case {
+        const char *what;
+        void (*make)(const fs::path &path);
+        const char *kind;
+    } cases[] = {
+        {"FIFO", [](const fs::path &p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "FIFO"},
+        {"directory", [](const fs::path &p) { fs::create_directory(p); }, "directory"},
+        {"link to /dev/zero", [](const fs::path &p) { fs::create_symlink("/dev/zero", p); },
+         "character device"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(home / ".faxrc");
+        fs::remove_all(site_path);
+        c.make(home / ".faxrc");
+        write(site_path, "jane 999\n");
+        Look l = look("jane");
+        EXPECT_EQ(l.value, "999");   // the site file answers
+        EXPECT_EQ(l.err, std::string("can't open ~/.faxrc: a ") + c.kind + ", not a regular file\n");
+        EXPECT_EQ(l.out, "");
+
+        fs::remove_all(home / ".faxrc");
+        fs::remove(site_path);
+        c.make(site_path);
+        l = look("jane");
+        EXPECT_EQ(l.value, std::nullopt);
+        EXPECT_EQ(l.out, "can't open " + site_path + ": a " + c.kind + ", not a regular file\n");
+        EXPECT_EQ(l.err, "");
+    }
 }
 
 TEST_F(FaxAlias, HomeUnsetUsesTheCurrentDirectory)

@@ -3,9 +3,11 @@
 // with the real tr and the real sendfax, submitting to the tests' own fax
 // queue (rig/faxqueue.h), reached as a user would reach another fax
 // server: a ~/.hylarc of the user's own naming the queue's host and port.
-// A PDF and a TIFF land in the queue's docq byte for byte. Interrupted at
-// random moments of a (slowed) submission, vorn's status says whether a
-// job was queued, and nothing of the run outlives it.
+// A PDF and a TIFF land in the queue's docq byte for byte; a PNG and a JPEG
+// are queued (sendfax converts them with netpbm). Interrupted at random
+// moments of a (slowed) submission, vorn's status says whether a job was
+// queued, and nothing of the run outlives it; interrupted after sendfax
+// printed its request id, it says the fax was queued.
 #include "test_app_form.h"
 
 #include <csignal>
@@ -76,6 +78,10 @@ TEST(EndToEndDocuments, PdfAndTiffLandInDocqByteForByte)
         ASSERT_EQ(p.wait_exit(60000), 0) << p.screen();
         std::smatch m;
         std::string screen = p.screen();
+        // The server ~/.hylarc names, on the line shown while sendfax runs.
+        EXPECT_EQ(p.row(0), "Handing the fax to the fax server at 127.0.0.1:" + std::to_string(q.port) +
+                                " ...")
+            << screen;
         ASSERT_TRUE(std::regex_search(screen, m, std::regex("request id is ([0-9]+)"))) << screen;
         std::optional<faxqueue::Job> j = faxqueue::job(q, std::stoi(m[1]));
         ASSERT_TRUE(j) << "job " << m[1] << " not in " << q.spool << "/sendq";
@@ -100,10 +106,10 @@ TEST(EndToEndDocuments, InterruptedSubmissionStatusMatchesTheQueue)
     const faxqueue::Queue &q = faxqueue::shared();
     REQUIRE_QUEUE(q);
     std::mt19937 rng(20261224);
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     bool saw_queued = false, saw_refused = false;
     for (int run = 0; run < 40; run++) {
-        int sig = signals[rng() % 3];
+        int sig = signals[rng() % 4];
         bool from_shell = rng() % 2 != 0;
         int delay_us = static_cast<int>(rng() % 700000);
         SCOPED_TRACE("run " + std::to_string(run) + ": " + strsignal(sig) + " after " +
@@ -150,19 +156,12 @@ TEST(EndToEndDocuments, InterruptedSubmissionStatusMatchesTheQueue)
         std::vector<int> after = faxqueue::job_ids(q);
         bool queued = after.size() > before.size();
         EXPECT_EQ(after.size() - before.size(), queued ? 1u : 0u);
-        // One window cannot be closed from vorn: sendfax killed after the
-        // queue took the job (it has printed the request id) but before it
-        // exited. Its status is then a signal's, so vorn says 255. Any other
-        // queued job must have status 0.
-        bool handed_over = p.screen().find("request id is") != std::string::npos;
-        if (queued && status == 255) {
-            EXPECT_TRUE(handed_over) << "a job was queued without a request id shown\n" << p.screen();
-        } else {
-            EXPECT_EQ(status, queued ? 0 : 255) << (queued ? "a job was queued" : "no job was queued")
-                                                << "\n" << p.screen();
-        }
+        EXPECT_EQ(status, queued ? 0 : 255) << (queued ? "a job was queued" : "no job was queued")
+                                            << "\n" << p.screen();
         if (status == 255) {
-            EXPECT_NE(p.screen().find("fax not sent."), std::string::npos) << p.screen();
+            EXPECT_EQ(last_message(p), "fax not sent.") << p.screen();
+        } else {
+            EXPECT_NE(p.screen().find("request id is"), std::string::npos) << p.screen();
         }
         if (!from_shell) {
             EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
@@ -180,6 +179,94 @@ TEST(EndToEndDocuments, InterruptedSubmissionStatusMatchesTheQueue)
     // proved half of what they should.
     EXPECT_TRUE(saw_queued);
     EXPECT_TRUE(saw_refused);
+}
+
+// Interrupted once the queue has the job (sendfax printed its request id
+// and then lingers): vorn says the fax was queued, with its request id, and
+// ends with 0, whether sendfax ends by itself within the time vorn gives it
+// or is ended after it. Nothing of the run is left.
+TEST(EndToEndDocuments, InterruptAfterTheRequestIdReportsTheQueuedJob)
+{
+    const faxqueue::Queue &q = faxqueue::shared();
+    REQUIRE_QUEUE(q);
+    struct Way {
+        const char *what;
+        int sig;
+        const char *linger;   // seconds sendfax takes after the queue took the job
+    } ways[] = {
+        {"SIGTERM, sendfax ends by itself", SIGTERM, "1"},
+        {"SIGHUP, sendfax ends by itself", SIGHUP, "1"},
+        {"SIGINT, sendfax ended after the wait", SIGINT, "60"},
+        {"SIGQUIT, sendfax ended after the wait", SIGQUIT, "60"},
+    };
+    for (const Way &w : ways) {
+        SCOPED_TRACE(w.what);
+        WorkDir wd;
+        write_file(wd / "doc.txt", "page one\n");
+        rig::Options o;
+        o.argv = {"vorn"};
+        o.term = "xterm";
+        o.cwd = wd.path.string();
+        o.env = user_env(wd, q);
+        o.env["PATH"] = fixtures + "/lingering:/usr/bin:/bin";
+        o.env["SENDFAX_LINGER"] = w.linger;
+        std::vector<int> before = faxqueue::job_ids(q);
+        rig::Pty p(o);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+        ASSERT_TRUE(p.wait_idle());
+        p.type("5551234\tdoc.txt\r");
+        ASSERT_TRUE(p.wait_for([&] { return fs::exists(wd / "sendfax.done"); }, 60000)) << p.screen();
+        p.signal(w.sig);
+        EXPECT_EQ(p.wait_exit(60000), 0) << p.screen();
+        std::smatch m;
+        std::string screen = p.screen();
+        ASSERT_TRUE(std::regex_search(screen, m, std::regex("request id is ([0-9]+)"))) << screen;
+        EXPECT_EQ(last_message(p), "fax queued (request id " + m[1].str() + ").") << screen;
+        EXPECT_TRUE(faxqueue::job(q, std::stoi(m[1]))) << "job " << m[1] << " not queued";
+        EXPECT_EQ(faxqueue::job_ids(q).size(), before.size() + 1);
+        EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+        EXPECT_EQ(session_processes(p.pid()), std::set<std::string>())
+            << "outlived vorn: " << joined(session_processes(p.pid()));
+        EXPECT_TRUE(dir_empty(p.tmpdir())) << "temporary file left behind";
+    }
+}
+
+// Images that sendfax converts with netpbm's pngtopnm and jpegtopnm go to
+// the queue, as the README says.
+TEST(EndToEndDocuments, PngAndJpegAreQueued)
+{
+    const faxqueue::Queue &q = faxqueue::shared();
+    REQUIRE_QUEUE(q);
+    for (const char *tool : {"/usr/bin/gs", "/usr/bin/pngtopnm", "/usr/bin/jpegtopnm"})
+        if (access(tool, X_OK) != 0)
+            GTEST_SKIP() << tool << " is not installed (Debian: ghostscript, netpbm; make test installs them)";
+    struct Kind {
+        const char *device, *name;
+    } kinds[] = {{"pnggray", "page.png"}, {"jpeggray", "page.jpg"}};
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        WorkDir w;
+        ASSERT_EQ(make_with_gs(w, k.device, k.name), "");
+        rig::Options o;
+        o.argv = {"vorn"};
+        o.term = "xterm";
+        o.cwd = w.path.string();
+        o.env = user_env(w, q);
+        rig::Pty p(o);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+        ASSERT_TRUE(p.wait_idle());
+        p.type(std::string("5551234\t") + k.name + "\r");
+        ASSERT_EQ(p.wait_exit(60000), 0) << p.screen();
+        std::smatch m;
+        std::string screen = p.screen();
+        ASSERT_TRUE(std::regex_search(screen, m, std::regex("request id is ([0-9]+)"))) << screen;
+        std::optional<faxqueue::Job> j = faxqueue::job(q, std::stoi(m[1]));
+        ASSERT_TRUE(j) << "job " << m[1] << " not in " << q.spool << "/sendq";
+        EXPECT_EQ(j->get("jobtag"), k.name);
+        ASSERT_EQ(j->documents.size(), 1u) << j->text;
+        EXPECT_FALSE(faxqueue::read(j->documents[0].path).empty()) << j->documents[0].path;
+        EXPECT_TRUE(dir_empty(p.tmpdir())) << "temporary file left behind";
+    }
 }
 
 }  // namespace
