@@ -325,7 +325,7 @@ TEST(CInterface, ArgumentLayoutIsTheCxxOne)
 // A C program on a terminal: the values typed come back through the array;
 // a field wider than the array FORM_CHARS sized, or than the size given to
 // FORM_CHARS_N, is refused as a template error (status 255) before
-// anything is written into the array.
+// anything is written into the array; so is a call without an array.
 TEST(CInterface, PutformaFillsTheArraysArguments)
 {
     NEED_TOOL("cc");
@@ -342,6 +342,8 @@ TEST(CInterface, PutformaFillsTheArraysArguments)
         "    int r;\n"
         "    if (argc > 1 && strcmp(argv[1], \"wide\") == 0)\n"
         "        r = putforma(1, 0, 1, \"@3;3;%*8s\", wide, FORM_NARGS(wide));\n"
+        "    else if (argc > 1 && strcmp(argv[1], \"none\") == 0)\n"
+        "        r = putforma(1, 0, 1, \"@3;1;N %5d\", NULL, 0);\n"
         "    else if (argc > 1)\n"
         "        r = putforma(1, 0, 1, \"@3;3;%*4s\", wide_n, FORM_NARGS(wide_n));\n"
         "    else\n"
@@ -366,14 +368,17 @@ TEST(CInterface, PutformaFillsTheArraysArguments)
         ASSERT_EQ(p.wait_exit(), 0) << p.screen();
         EXPECT_NE(p.screen().find("r=0 name=[xyzw ] n=42 d=2.25 canary=XYZ"), std::string::npos) << p.screen();
     }
-    for (const char *mode : {"wide", "wide-n"}) {
+    // No argument array at all: the first field finds no pointer.
+    for (auto [mode, says] : {std::pair{"wide", "form argument error: char array of"},
+                              std::pair{"wide-n", "form argument error: char array of"},
+                              std::pair{"none", "form argument error: missing a pointer to int for: %5d"}}) {
         SCOPED_TRACE(mode);
         rig::Options o;
         o.argv = {s / "cform", mode};
         o.term = "xterm";
         rig::Pty p(o);
         EXPECT_EQ(p.wait_exit(), 255) << p.screen();
-        EXPECT_NE(p.screen().find("form argument error: char array of"), std::string::npos) << p.screen();
+        EXPECT_NE(p.screen().find(says), std::string::npos) << p.screen();
         EXPECT_EQ(p.screen().find("canary="), std::string::npos) << "the form went on: " << p.screen();
     }
 }

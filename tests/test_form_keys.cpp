@@ -539,8 +539,13 @@ TEST(FormRepaint, ResizeRepaintsAndTooSmallWaits)
     EXPECT_EQ(p.row(2), "abc");
     EXPECT_EQ(p.cursor_col(), 3);
 
+    mark = p.raw_mark();
     p.resize(20, 60);
     ASSERT_TRUE(p.wait_text("terminal too small (60x20): the form needs 80x24"));
+    // The notice in normal display: no blink (xterm's ESC [ 5 m) on the way.
+    std::string to_notice = p.raw_since(mark);
+    EXPECT_EQ(to_notice.substr(0, to_notice.find("terminal too small")).find("\x1b[5m"), std::string::npos);
+    EXPECT_FALSE(p.cell(0, 0).blink);
     ASSERT_TRUE(keys(p, "xyz\r\x1b[B\x0c"));
     EXPECT_EQ(p.screen(), "terminal too small (60x20): the form needs 80x24\n" + std::string(19, '\n'));
     EXPECT_EQ(p.wait_exit(0), -1);
