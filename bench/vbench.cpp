@@ -115,6 +115,7 @@ struct Probe {
     bool alive = false;
     char state = '?';
     long long syscr = -1;      // read calls completed so far
+    long long wchar = -1;      // bytes written so far
     long hwm_kb = -1;          // peak resident set
 };
 
@@ -132,6 +133,9 @@ Probe probe(pid_t pid)
     const size_t at = io.find("syscr:");
     if (at != std::string::npos)
         p.syscr = atoll(io.c_str() + at + 6);
+    const size_t w = io.find("wchar:");
+    if (w != std::string::npos)
+        p.wchar = atoll(io.c_str() + w + 6);
     const std::string st = support::read_file(dir + "/status");
     const size_t hwm = st.find("VmHWM:");
     if (hwm != std::string::npos)
@@ -187,6 +191,16 @@ bool poll_until(rig::Pty &pty, const std::function<bool()> &pred, int timeout_ms
         if (Clock::now() >= deadline || pty.wait_exit(0) >= 0)
             return pred();
     return true;
+}
+
+// Waits until the terminal has passed on everything the program wrote
+// (it writes nowhere else), so what was read back is all of it.
+void drain(rig::Pty &pty, pid_t pid)
+{
+    poll_until(pty, [&] {
+        const long long written = probe(pid).wchar;
+        return written < 0 || static_cast<long long>(pty.raw().size()) >= written;
+    }, cfg.timeout_ms);
 }
 
 // ------------------------------------------------------------ scripts
@@ -287,9 +301,13 @@ std::vector<std::string> mapped_objects(pid_t pid)
 // Runs prefix + program on the pty and feeds the script one key at a time.
 // `phase` is called once the form is painted (0) and after each key that
 // ends a phase (1, 2, ...), with the program blocked waiting for input.
+// What the program wrote is read back whole before the paint and the
+// session are taken, unless a tool in its process (valgrind) writes files
+// too.
 RunResult run_script(const Program &prog, const std::vector<std::string> &prefix,
                      const Script &script,
-                     const std::function<bool(int, pid_t)> &phase = nullptr)
+                     const std::function<bool(int, pid_t)> &phase = nullptr,
+                     bool tool_writes = false)
 {
     RunResult r;
     rig::Options opt;
@@ -342,6 +360,8 @@ RunResult run_script(const Program &prog, const std::vector<std::string> &prefix
         return r;
     }
 
+    if (!tool_writes)
+        drain(pty, target);
     r.paint = pty.raw();
     r.objects = mapped_objects(target);
     const std::string tty = "/proc/" + std::to_string(target) + "/fd/0";
@@ -352,6 +372,8 @@ RunResult run_script(const Program &prog, const std::vector<std::string> &prefix
     }
     for (const Key &k : script) {
         if (k.kind == LEAVE) {
+            if (!tool_writes)
+                drain(pty, target);
             r.hwm_kb = probe(target).hwm_kb;
             r.screen = pty.screen();
             r.session = pty.raw();
@@ -679,7 +701,7 @@ Instr count_instructions(const Program &prog, const Script &script, const std::s
     };
     in.run = run_script(prog, {valgrind, "--tool=callgrind", "--callgrind-out-file=" + base,
                                "--vgdb-prefix=" + vgdb, "--log-file=" + base + ".log"},
-                        script, dump);
+                        script, dump, true);
     if (!in.run.ok) {
         in.error = in.run.error;
         return in;
