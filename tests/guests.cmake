@@ -8,7 +8,7 @@
 #
 # A fixture records before the tests what they could touch on the machine
 # (the site alias file, a listener on the default fax port, the system
-# spool's jobs, vorn's entries in /tmp) and compares it after them.
+# spool's jobs, vorn's temporary files in /tmp) and compares it after them.
 set(GUEST_DIR ${CMAKE_BINARY_DIR}/guest)
 add_executable(vorn_guest ${CMAKE_SOURCE_DIR}/app/vorn.cpp ${CMAKE_CURRENT_SOURCE_DIR}/guest/site_alias.cpp)
 target_link_libraries(vorn_guest PRIVATE vornapp)

@@ -3,8 +3,8 @@
 # machine.sh record FILE | compare FILE - what the tests could touch on the
 # machine, written down before them and compared after them: the site
 # alias file, a listener on the default fax port 4559, the jobs and
-# documents of the system spool, and the entries in /tmp that vorn and the
-# tests make. Other programs may hold the port or /tmp entries for a while
+# documents of the system spool, and vorn's temporary files in /tmp.
+# Other programs may hold the port or /tmp entries for a while
 # (another tree's tests, say): compare waits (bounded) for what changed to
 # come back, and reports what does not.
 set -u
@@ -28,10 +28,12 @@ state() {
     return 0
 }
 
-# /tmp entries of vorn's (its temporary files) and of the tests' own work
-# directories, by the names they are made with.
+# vorn's temporary files in /tmp (the name it makes where TMPDIR is unset
+# or refused). The tests' own work directories are left out: other trees'
+# test runs on the machine make (and, when killed, leave) the same names,
+# so they cannot be told apart here.
 tmp_entries() {
-    ls -A /tmp 2>/dev/null | grep -E '^(vorn|rig\.|formlist\.|formdir\.|formchars\.|tmpl-unwind\.|tempfiletest\.|runshell[a-z]*\.|aliastest\.)' | sort
+    ls -A /tmp 2>/dev/null | grep -E '^vorn[A-Za-z0-9]{6}$' | sort
 }
 
 nap() { sleep 0.2 2>/dev/null || sleep 1; }
