@@ -59,6 +59,11 @@ struct form_term_t {
 };
 extern form_term_t form_term;
 
+// The entry TERM names, into fm and form_term: initform's loading, which
+// tests also use without a terminal. A failure ends the process as a
+// start-up failure does.
+void form_load_entry();
+
 // The strings of form_term that initform loads, with their termcap names.
 struct term_cap_t {
     const char *id;
