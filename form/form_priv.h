@@ -40,6 +40,43 @@ struct term_model_t {
     int attr_want;         // what term_attr asked for the text that follows
 };
 
+// The cursor addresses made so far (writeterm.cpp). What they are made
+// from: `cm` (by content, as another entry may be loaded into the same
+// area) and the strings tgoto may append to a termcap-style address (BC
+// and UP, which tgetent sets).
+// The usual terminfo address, e.g. "\E[%i%p1%d;%p2%dH", is read once into
+// pieces: text, "%%", "%i" before any parameter, and the row (%p1) or
+// column (%p2) in decimal (%d); any other is asked of tgoto once per
+// position, and the answer kept (key 0 is a free slot; an answer too long
+// for text is not kept).
+struct term_addr_piece_t {
+    uint8_t off, len;      // text: bytes of cm
+    uint8_t what;          // TEXT, ROW or COL
+};
+struct term_addr_compiled_t {
+    bool ok;
+    bool delay;            // "$<" in it: sent through tputs
+    int inc;               // %i: both numbers count from 1
+    int n;
+    term_addr_piece_t piece[16];
+};
+struct term_addr_kept_t {
+    uint32_t key;          // row and column, each plus 1, in 16 bits
+    uint8_t len;
+    bool delay;            // "$<" in it: sent through tputs
+    char text[26];
+};
+// Enough for every position a screen of forms moves to; a full table keeps
+// what it has and the rest go through tgoto each time.
+enum { TERM_ADDR_BITS = 8 };
+struct term_addresses_t {
+    char cm[64];
+    const char *bc, *up;
+    term_addr_compiled_t compiled;
+    term_addr_kept_t kept[1u << TERM_ADDR_BITS];
+    unsigned nkept;
+};
+
 // The terminal layer's state, in one object: the settings it switches
 // between, the modes it has switched on, the job-control events noted by
 // its handlers, and the strings it sends beyond fm's, in an area of their
@@ -60,9 +97,15 @@ struct form_term_t {
     char *erase_n, *repeat;                      // ec, rp
     bool move_safe;            // `ms`: attributes may stay on across a move
     term_model_t model;
+    term_addresses_t addresses;
     char area[512];
 };
 extern form_term_t form_term;
+
+// The entry TERM names, into fm and form_term: initform's loading, which
+// tests also use without a terminal. A failure ends the process as a
+// start-up failure does.
+void form_load_entry();
 
 // The strings of form_term that initform loads, with their termcap names.
 struct term_cap_t {

@@ -537,6 +537,13 @@ void install_handlers(const sigset_t &sigs)
 
 }  // namespace
 
+void form_load_entry()
+{
+    const char *term = open_entry();
+    load_caps();
+    default_page_keys(term);
+}
+
 void initform(int mode)
 {
     // A signal during start-up waits for the first key wait.
@@ -545,9 +552,7 @@ void initform(int mode)
 
     form_term.sig_default = (mode & FM_SIGDFL) != 0;
     enter_form_mode(mode);
-    const char *term = open_entry();
-    load_caps();
-    default_page_keys(term);
+    form_load_entry();
     check_size();
 
     atexit(uiSetNorm);

@@ -307,6 +307,14 @@ rig::Options job(std::vector<std::string> args, const std::string &term)
     return o;
 }
 
+// termdrv's `command` as a job.
+rig::Options termdrv_job(const std::string &command, const std::string &term)
+{
+    rig::Options o = drv({}, term);
+    o.argv = {"jobctl", rig::bin_dir() + "/termdrv", command};
+    return o;
+}
+
 // The whole form of THREE on "marker", as a repaint sends it, with the
 // cursor at <row;col>.
 std::string marker_repaint(const std::vector<std::string> &cells, const std::string &cursor)
@@ -387,9 +395,7 @@ TEST(FormSuspend, ContinueAloneRestoresFormMode)
 // is painted.
 TEST(FormSuspend, EndsAndRestartsTheScreenModes)
 {
-    rig::Options o = drv({}, "marker-modes");
-    o.argv = {"jobctl", rig::bin_dir() + "/termdrv", "keys"};
-    rig::Pty p(o);
+    rig::Pty p(termdrv_job("keys", "marker-modes"));
     ASSERT_TRUE(p.wait_raw("<TI><KS><CL>ready"));
     ASSERT_TRUE(p.wait_idle());
     int pid = job_pid(p);
@@ -455,9 +461,7 @@ TEST(FormSuspend, TheUsersScreenComesBackOnEveryWayOut)
 // user had it.
 TEST(FormSuspend, AfterUiSetNormAStopIsTheDefaultOne)
 {
-    rig::Options o = drv({}, "marker");
-    o.argv = {"jobctl", rig::bin_dir() + "/termdrv", "norm"};
-    rig::Pty p(o);
+    rig::Pty p(termdrv_job("norm", "marker"));
     ASSERT_TRUE(p.wait_raw("normal"));
     ASSERT_TRUE(p.wait_idle());
     int pid = job_pid(p);
