@@ -269,4 +269,38 @@ TEST(EndToEndDocuments, PngAndJpegAreQueued)
     }
 }
 
+// sendfax's own complaints about a document name the user's file: the
+// copy it is given has the document's name.
+TEST(EndToEndDocuments, SendfaxMessagesNameTheUsersFile)
+{
+    const faxqueue::Queue &q = faxqueue::shared();
+    REQUIRE_QUEUE(q);
+    struct Case {
+        const char *name, *bytes, *complaint;
+    } cases[] = {
+        {"report.txt", "", "report.txt: Empty file"},
+        {"letter.docx", "PK\x03\x04 not a format sendfax knows\n", "letter.docx: Can not determine file type"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkDir w;
+        write_file(w / c.name, c.bytes);
+        rig::Options o;
+        o.argv = {"vorn"};
+        o.term = "xterm";
+        o.cwd = w.path.string();
+        o.env = user_env(w, q);
+        rig::Pty p(o);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+        ASSERT_TRUE(p.wait_idle());
+        p.type(std::string("5551234\t") + c.name + "\r");
+        EXPECT_EQ(p.wait_exit(60000), 255) << p.screen();
+        std::string screen = p.screen();
+        EXPECT_TRUE(std::regex_search(screen, std::regex("/vorn[A-Za-z0-9]{6}/" + std::string(c.complaint))))
+            << screen;
+        EXPECT_EQ(last_message(p), "fax not sent.") << screen;
+        EXPECT_TRUE(dir_empty(p.tmpdir())) << "temporary file left behind";
+    }
+}
+
 }  // namespace
