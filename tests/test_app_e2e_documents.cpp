@@ -220,20 +220,24 @@ TEST(EndToEndDocuments, InterruptedSubmissionStatusMatchesTheQueue)
 // Interrupted once the queue has the job (sendfax printed its request id
 // and then lingers): vorn says the fax was queued, with its request id, and
 // ends with 0, whether sendfax ends by itself within the time vorn gives it
-// or is ended after it. Nothing of the run is left.
+// or is ended after it, and whether vorn or (the keyboard's interrupt, a
+// hang-up) sendfax itself got the signal. Nothing of the run is left.
 TEST(EndToEndDocuments, InterruptAfterTheRequestIdReportsTheQueuedJob)
 {
     const faxqueue::Queue &q = faxqueue::shared();
     REQUIRE_QUEUE(q);
     struct Way {
         const char *what;
-        int sig;
+        int sig;              // to vorn; 0: the interrupt key, or a hang-up
         const char *linger;   // seconds sendfax takes after the queue took the job
+        bool hangup;          // the terminal then shows nothing more
     } ways[] = {
-        {"SIGTERM, sendfax ends by itself", SIGTERM, "1"},
-        {"SIGHUP, sendfax ends by itself", SIGHUP, "1"},
-        {"SIGINT, sendfax ended after the wait", SIGINT, "60"},
-        {"SIGQUIT, sendfax ended after the wait", SIGQUIT, "60"},
+        {"SIGTERM, sendfax ends by itself", SIGTERM, "1", false},
+        {"SIGHUP, sendfax ends by itself", SIGHUP, "1", false},
+        {"SIGINT, sendfax ended after the wait", SIGINT, "60", false},
+        {"SIGQUIT, sendfax ended after the wait", SIGQUIT, "60", false},
+        {"interrupt key", 0, "60", false},
+        {"hang-up", 0, "60", true},
     };
     for (const Way &w : ways) {
         SCOPED_TRACE(w.what);
@@ -246,15 +250,22 @@ TEST(EndToEndDocuments, InterruptAfterTheRequestIdReportsTheQueuedJob)
         rig::Pty p(o);
         ASSERT_TRUE(accept_form(p, "doc.txt")) << p.screen();
         ASSERT_TRUE(p.wait_for([&] { return fs::exists(wd / "sendfax.done"); }, 60000)) << p.screen();
-        p.signal(w.sig);
+        if (w.sig != 0)
+            p.signal(w.sig);
+        else if (w.hangup)
+            p.hangup();
+        else
+            p.type("\x03");
         EXPECT_EQ(p.wait_exit(60000), 0) << p.screen();
+        EXPECT_EQ(faxqueue::job_ids(q).size(), before.size() + 1);
         std::string screen = p.screen();
         std::string id = request_id(screen);
         ASSERT_NE(id, "") << screen;
-        EXPECT_EQ(last_message(p), "fax queued (request id " + id + ").") << screen;
         EXPECT_TRUE(faxqueue::job(q, std::stoi(id))) << "job " << id << " not queued";
-        EXPECT_EQ(faxqueue::job_ids(q).size(), before.size() + 1);
-        EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+        if (!w.hangup) {
+            EXPECT_EQ(last_message(p), "fax queued (request id " + id + ").") << screen;
+            EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+        }
         EXPECT_EQ(session_processes(p.pid()), std::set<std::string>())
             << "outlived vorn: " << joined(session_processes(p.pid()));
         EXPECT_TRUE(dir_empty(p.tmpdir())) << "temporary file left behind";
