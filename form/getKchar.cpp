@@ -263,20 +263,26 @@ int wait_byte(bool events)
     }
 }
 
-// The next byte: from the push-back stack, else from the terminal. The
-// first byte of a key (`key_start`) is waited for and events are reported;
-// the rest of a key is there already, so it is read without a wait where
-// reads return at once.
-int next_byte(bool key_start)
+// The next byte: from the push-back stack, else from the terminal. What
+// is already there (the rest of a key or of a character) is read without
+// a wait where reads return at once (`read_first`); otherwise it waits,
+// and with `events` a noted signal is reported instead.
+int next_byte(bool read_first, bool events)
 {
     if (dec.ungetcnt > 0)
         return dec.unget[--dec.ungetcnt];
-    if (!key_start && wait_setup().reads_return) {
+    if (read_first && wait_setup().reads_return) {
         int b = read_now();
         if (b != NOTHING)
             return b;
     }
-    return wait_byte(key_start);
+    return wait_byte(events);
+}
+
+// The rest of a key string or an escape sequence.
+int key_byte()
+{
+    return next_byte(true, false);
 }
 
 // Whether a further byte is already waiting: on the push-back stack or on
@@ -316,7 +322,7 @@ int testscan(int c, const char *s)
     int attempt[ATTEMPT_MAX];
     size_t n = 0;
     for (size_t i = 1; i < len; i++) {
-        int b = next_byte(false);
+        int b = key_byte();
         attempt[n++] = b;
         if (b != static_cast<unsigned char>(s[i])) {
             while (n > 0)
@@ -332,21 +338,21 @@ int testscan(int c, const char *s)
 // continue one (it is then the next to be delivered).
 int skip_escape()
 {
-    int b = next_byte(false);
+    int b = key_byte();
     int lo, hi;                     // the bytes that may end the sequence
     if (b == '[') {
         do
-            b = next_byte(false);
+            b = key_byte();
         while (b >= 0x20 && b <= 0x3f);
         lo = 0x40;
         hi = 0x7e;
     } else if (b == 'O') {
-        b = next_byte(false);
+        b = key_byte();
         lo = 0x20;
         hi = 0x7e;
     } else if (b >= 0x20 && b <= 0x7e) {
         while (b >= 0x20 && b <= 0x2f)
-            b = next_byte(false);
+            b = key_byte();
         lo = 0x30;
         hi = 0x7e;
     } else {
@@ -478,7 +484,7 @@ static int next_key(bool flush)
     for (;;) {
         if (flush)
             fflush(stdout);
-        int c = next_byte(true);
+        int c = next_byte(!flush, true);
         int k = c == EVENT ? (form_take_events() ? size_changed() : NONE) : key_of(c);
         if (k == NONE || (dec.too_small && k != K_REPAINT))
             continue;
