@@ -37,8 +37,8 @@
 // Input is read one byte per read() on descriptor 0. Form mode sets
 // VMIN=0/VTIME=0, so a read never waits: it returns 0 when nothing is
 // there, which is how "more waiting" is asked (one read, the byte found
-// going onto the push-back stack), and the rest of a key is read without a
-// wait. Only the first byte of a key is waited for, in ppoll(), the one
+// going onto the push-back stack), and the rest of a key, or of a
+// character (getKchar_more), is read without a wait. Only the first byte of a key is waited for, in ppoll(), the one
 // place where SIGINT, SIGTERM, SIGTSTP, SIGCONT and SIGWINCH get through;
 // they stay blocked everywhere else, so one arriving at any moment is taken
 // at the next wait, and a byte an interrupt flushed after ppoll saw it
