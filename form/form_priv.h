@@ -183,8 +183,9 @@ enum {
 };
 
 int getKchar_cnt();
-// The next key without flushing standard output first: for the bytes of a
-// character after its first (the field editor), so that it costs one write.
+// The next key without flushing standard output first, read without a
+// wait when it is already there: for the bytes of a character after its
+// first (the field editor), so that it costs one write and no wait.
 int getKchar_more();
 // A form's key loop holds, from its start to its end, what getKchar
 // otherwise asks the system for at every byte (the signal mask of its
