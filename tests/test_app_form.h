@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // test_app_form.h - what the entry program's pty tests share: filling the
-// entry form from a table row, a private working directory, the shell
+// entry form from a table row, a private working directory, a run of the
+// program there with the recording sendfax (Plain, and Traced), the shell
 // command lines the program ran and the files it created (read from a trace
 // of its system calls), so a test can check that none is left behind.
 #ifndef TESTS_TEST_APP_FORM_H
