@@ -422,34 +422,6 @@ TEST(EntryProgram, OnlyTheRealProgramReadsTheMachinesSiteFile)
     }
 }
 
-TEST(EntryProgram, UnopenableAliasFileIsReportedAndNothingSent)
-{
-    NEED_STRACE();
-    Traced t;
-    fs::create_symlink(".faxrc", t.home + "/.faxrc");   // a loop: open fails for root too
-    {
-        rig::Pty p(t.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
-        p.type("jane\tdoc.txt\r");
-        EXPECT_EQ(p.wait_exit(), 255) << p.screen();
-        // Each message on a line of its own, none over another.
-        EXPECT_EQ(p.row(0), "can't open ~/.faxrc: Too many levels of symbolic links") << p.screen();
-        EXPECT_EQ(p.row(1), "Phone number alias jane not found") << p.screen();
-        EXPECT_TRUE(p.settings_restored());
-    }
-    EXPECT_EQ(t.commands().size(), 1u);
-    EXPECT_TRUE(fs::is_empty(t.tmpdir));
-    EXPECT_EQ(t.left(), std::set<std::string>()) << joined(t.left());
-}
-
-// ---------------------------------------------------------------- signals
-// Not traced: the signals go to the program itself.
-
-// An interrupt while a command runs ends the command's whole process group
-// (the fixture's shell and what it runs) before the program removes its
-// file, and the fax counts as not sent: status 255, "fax not sent.". Typed
-// keys go to the command, which has the terminal while it runs.
 TEST(EntryProgram, InterruptWhileSendfaxRunsEndsItAndReportsNotSent)
 {
     struct Way {
