@@ -7,6 +7,8 @@
 //   form_bench paint KB    a template of about KB kilobytes of positions,
 //                          attributes, literal text and fields, painted
 //                          only (edit 0): the program ends after the paint
+//   form_bench dir PATH    one directory list of the names in PATH, then a
+//                          text field
 //
 // "paint 0" paints an empty template: the start-up cost alone, which the
 // benchmark subtracts. The terminal is driven exactly as the fax program
@@ -45,11 +47,16 @@ std::string choice_template(size_t n)
 {
     std::string t = "@3;5;^*Pick~* ^R%[";
     for (size_t i = 0; i < n; i++) {
-        char item[16];
+        char item[32];
         snprintf(item, sizeof item, "%sI%04zu", i ? "," : "", i + 1);
         t += item;
     }
     return t + "]~R@5;5;^*Text~* ^R%10s~R";
+}
+
+std::string dir_template(const std::string &path)
+{
+    return "@3;5;^*Pick~* ^R%{" + path + "}~R@5;5;^*Text~* ^R%10s~R";
 }
 
 // One line of a typical form: a position, a bold label, literal text and
@@ -70,7 +77,7 @@ std::string paint_template(size_t kb, size_t *nfields)
 
 [[noreturn]] void usage()
 {
-    fputs("usage: form_bench fields N | choice N | paint KB\n", stderr);
+    fputs("usage: form_bench fields N | choice N | paint KB | dir PATH\n", stderr);
     exit(2);
 }
 
@@ -83,7 +90,7 @@ int main(int argc, char **argv)
     const std::string what = argv[1];
     char *end = nullptr;
     const unsigned long n = strtoul(argv[2], &end, 10);
-    if (*end != '\0' || n > 100000)
+    if (what != "dir" && (*end != '\0' || n > 100000))
         usage();
 
     std::string tmpl;
@@ -96,6 +103,9 @@ int main(int argc, char **argv)
     } else if (what == "choice") {
         tmpl = choice_template(n);
         ntext = 1;
+    } else if (what == "dir") {
+        tmpl = dir_template(argv[2]);
+        ntext = 2;   // the chosen name, then the text field
     } else if (what == "paint") {
         tmpl = paint_template(n, &ntext);
         edit = 0;

@@ -8,11 +8,13 @@
    right arrows move in a field, BS deletes, printable characters are typed,
    space in the Notify field shows the next choice, ^E leaves (status 0).
 
-   It is driven the way a small ncurses form program usually is: initscr,
-   cbreak, noecho, keypad, one form posted on stdscr, form_driver for every
+   It is driven the way a small ncurses form program usually is: the
+   user's locale for characters (setlocale of LC_CTYPE before initscr, as
+   curses asks for and as vorn does), initscr, cbreak, noecho, keypad, one form posted on stdscr, form_driver for every
    key, getch refreshing the screen before each wait. */
 #include <curses.h>
 #include <form.h>
+#include <locale.h>
 #include <stdlib.h>
 
 struct spec {
@@ -84,6 +86,7 @@ int main(void)
     set_field_type(fields[NOTIFY], TYPE_ENUM, choices, 0, 0);
     set_field_buffer(fields[NOTIFY], 0, "NO");
 
+    setlocale(LC_CTYPE, "");
     initscr();
     cbreak();
     noecho();

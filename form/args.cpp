@@ -15,23 +15,45 @@
 
 void (*form_fatal_hook)(int how) = nullptr;
 
-void form_fatal(int how)
+// The end itself, once the terminal is given back: abort() (for the
+// programmer's core file) or exit(-1), whose hook gives it back once more.
+[[noreturn]] static void fatal_end(int how)
 {
     fflush(stdout);
-    if (form_fatal_hook)
-        form_fatal_hook(how);
     if (how == FORM_ABORT)
         abort();
     exit(-1);
 }
 
+void form_fatal(int how)
+{
+    fflush(stdout);
+    if (form_fatal_hook)
+        form_fatal_hook(how);
+    uiSetNorm();
+    fatal_end(how);
+}
+
 void form_error(int how, const char *format, ...)
 {
+    char message[512];
     va_list ap;
     va_start(ap, format);
-    vprintf(format, ap);
+    vsnprintf(message, sizeof message, format, ap);
     va_end(ap);
-    form_fatal(how);
+    // A hook sees the message in the stream, as it always did.
+    if (form_fatal_hook) {
+        fputs(message, stdout);
+        fflush(stdout);
+        form_fatal_hook(how);
+    }
+    // What was painted goes out in form mode; the message on the terminal
+    // given back, so that it is on the user's own screen and its lines end.
+    fflush(stdout);
+    uiSetNorm();
+    if (!form_fatal_hook)
+        fputs(message, stdout);
+    fatal_end(how);
 }
 
 static const char *kind_name(form_arg::kind_t k)

@@ -22,8 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 
-enum { MAX_WIDTH = 80 };
-
 namespace {
 
 // What the specifier says before the record exists, and what the options
@@ -95,7 +93,7 @@ void read_width(fspec_t &s)
     if (const char *bracket = choice_bracket(s.pos)) {
         s.width = listlen(bracket + 1);
     } else if (*s.pos == '{') {
-        s.width = MAX_WIDTH;       // the directory's names narrow it later
+        s.width = FLD_MAX_WIDTH;       // the directory's names narrow it later
     } else {
         if (!read_int(s.pos, &s.width))
             s.width = 0;
@@ -113,7 +111,7 @@ void read_width(fspec_t &s)
         }
     }
     // A field wider than the 80-column screen is refused with the others.
-    if (s.width <= 0 || s.width > MAX_WIDTH)
+    if (s.width <= 0 || s.width > FLD_MAX_WIDTH)
         spec_fail(s, "\nfieldef - illegal field width specifier: %*s\n", 10);
 }
 
@@ -175,15 +173,10 @@ void read_options(fspec_t &s, fld_t *rec, form_args *ap)
         s.pos = getfspec(s.spec, s.pos, rec, &s.mingiven, &s.maxgiven, &step);
         switch (step) {
         case FSPEC_TYPE: return;
-        case FSPEC_DMAX_INT: rec->dmax = arg_int(ap, s.spec); break;
-        case FSPEC_LMAX:
-        case FSPEC_LMAX_LONG: rec->lmax = arg_int(ap, s.spec); break;
-        case FSPEC_LMIN:
-        case FSPEC_LMIN_LONG: rec->lmin = arg_int(ap, s.spec); break;
-        case FSPEC_DMAX_FLOAT:
-        case FSPEC_DMAX_DOUBLE: rec->dmax = arg_double(ap, s.spec); break;
-        case FSPEC_DMIN_FLOAT:
-        case FSPEC_DMIN_DOUBLE: rec->dmin = arg_double(ap, s.spec); break;
+        case FSPEC_MAX_INT: rec->lmax = arg_int(ap, s.spec); break;
+        case FSPEC_MIN_INT: rec->lmin = arg_int(ap, s.spec); break;
+        case FSPEC_MAX_REAL: rec->dmax = arg_double(ap, s.spec); break;
+        case FSPEC_MIN_REAL: rec->dmin = arg_double(ap, s.spec); break;
         default: break;
         }
     }
@@ -193,24 +186,24 @@ void read_options(fspec_t &s, fld_t *rec, form_args *ap)
 // what the field can store into it.
 void take_variable(fspec_t &s, fld_t *rec, form_args *ap)
 {
-    const size_t text = static_cast<size_t>(rec->width) + 1;
-    switch (rec->type) {
-    case F_STRING:
-    case F_OPEN:
-    case F_DIR: {
-        const size_t suffix = rec->type == F_DIR ? strlen(rec->suffix) : 0;
+    const field_type *t = type_of(rec->type);
+    if (t->var == form_arg::CHARS) {
+        const size_t text = static_cast<size_t>(rec->width) + 1;
+        const size_t suffix = strlen(rec->suffix);
         const form_arg &a = arg_chars(ap, s.spec, text + suffix);
         rec->value = a.cp;
         s.vsize = a.size;
         rec->vsize = a.size ? a.size : text + suffix;
-        break;
+        return;
     }
-    case F_INT:
-    case F_CHOICE: rec->value = arg_take(ap, s.spec, form_arg::INT_P).ip; break;
-    case F_LONG: rec->value = arg_take(ap, s.spec, form_arg::LONG_P).lp; break;
-    case F_FLOAT: rec->value = arg_take(ap, s.spec, form_arg::FLOAT_P).fp; break;
-    case F_DOUBLE: rec->value = arg_take(ap, s.spec, form_arg::DOUBLE_P).dp; break;
-    case F_HEX: rec->value = arg_take(ap, s.spec, form_arg::UINT_P).up; break;
+    const form_arg &a = arg_take(ap, s.spec, t->var);
+    switch (t->var) {
+    case form_arg::INT_P: rec->value = a.ip; break;
+    case form_arg::LONG_P: rec->value = a.lp; break;
+    case form_arg::UINT_P: rec->value = a.up; break;
+    case form_arg::FLOAT_P: rec->value = a.fp; break;
+    case form_arg::DOUBLE_P: rec->value = a.dp; break;
+    default: break;
     }
 }
 
@@ -218,9 +211,10 @@ void take_variable(fspec_t &s, fld_t *rec, form_args *ap)
 // number field only as far as its buffer.
 void check_precision(const fspec_t &s, const fld_t *rec)
 {
-    if (rec->type < F_INT || rec->type > F_HEX)
+    const field_type *t = type_of(rec->type);
+    if (!is_number(t))
         return;
-    const bool real = rec->type == F_FLOAT || rec->type == F_DOUBLE;
+    const bool real = t->kind == TK_REAL;
     if (real && rec->prec < 0)
         form_error(FORM_ABORT, "\nfieldef - float/double field requires precision: %*s\n", 1,
                    s.pos);
@@ -287,10 +281,34 @@ void format_value(fld_t *rec, const char *fmt, T... v)
     }
 }
 
+// The field at the terminal's position: blanks as the fill character, a
+// list between brackets in normal display with unprintable bytes as '?'.
+void paint(fld_t *rec)
+{
+    const bool list_kind = is_list(rec);
+    if (list_kind) {
+        rec->col++;
+        if (rec->attr)
+            reset_attr(0);
+        putchar('[');
+    }
+    reset_attr(rec->attr);
+    int k = mb_put(rec->buf, fld_bufsize(rec->width), rec->fill);
+    for (; k < rec->width; k++)
+        putchar(rec->fill);
+    if (list_kind) {
+        reset_attr(0);
+        putchar(']');
+        reset_attr(rec->attr);
+    }
+}
+
+}  // namespace
+
 // ------------------------------------------------ initial text, by type
 
 // The caller's string from its first non-blank, characters only.
-void init_string(const fspec_t &s, fld_t *rec)
+void init_string(const field_init &s, fld_t *rec)
 {
     blankfield(rec);
     if (!s.preset)
@@ -301,7 +319,7 @@ void init_string(const fspec_t &s, fld_t *rec)
         i++;
     rec->filled = i < n;
     // The characters take the place of as many blank cells.
-    char text[fld_bufsize(80)];
+    char text[fld_bufsize(FLD_MAX_WIDTH)];
     size_t len = copy_chars(text, v + i, n - i, rec->width);
     int cells = mb_cells(text, len);
     memmove(rec->buf + len, rec->buf + cells, static_cast<size_t>(rec->width - cells) + 1);
@@ -309,7 +327,7 @@ void init_string(const fspec_t &s, fld_t *rec)
 }
 
 // d and l: left-aligned decimal; a preset field widens to its precision.
-void init_integer(const fspec_t &s, fld_t *rec)
+void init_integer(const field_init &s, fld_t *rec)
 {
     if (s.preset && rec->prec > rec->width)
         rec->width = rec->prec;
@@ -331,7 +349,7 @@ void init_integer(const fspec_t &s, fld_t *rec)
 }
 
 // x: right-aligned upper-case hexadecimal, bounds compared unsigned.
-void init_hex(const fspec_t &s, fld_t *rec)
+void init_hex(const field_init &s, fld_t *rec)
 {
     if (s.preset && rec->prec > rec->width)
         rec->width = rec->prec;
@@ -353,7 +371,7 @@ void init_hex(const fspec_t &s, fld_t *rec)
 
 // f and F: left-aligned fixed point; a preset field widens to hold the
 // precision, a point and two more characters.
-void init_real(const fspec_t &s, fld_t *rec)
+void init_real(const field_init &s, fld_t *rec)
 {
     if (s.preset && rec->prec + 3 > rec->width)
         rec->width = rec->prec + 3;
@@ -374,7 +392,7 @@ void init_real(const fspec_t &s, fld_t *rec)
 
 // The item the caller's number names; out of range is item 0, and the last
 // node when none has the number.
-void init_choice(const fspec_t &s, fld_t *rec)
+void init_choice(const field_init &s, fld_t *rec)
 {
     choice_t *c = rec->choices;
     if (s.preset) {
@@ -400,7 +418,7 @@ void init_choice(const fspec_t &s, fld_t *rec)
 }
 
 // The node whose text is the caller's name (suffix off), else the first.
-void init_dir(const fspec_t &s, fld_t *rec)
+void init_dir(const field_init &s, fld_t *rec)
 {
     blankfield(rec);
     rec->curchoice = nullptr;
@@ -422,8 +440,8 @@ void init_dir(const fspec_t &s, fld_t *rec)
     rec->listed = rec->curchoice != nullptr;
 }
 
-// The caller's text upper-cased, cut to the buffer; not preset, the first item.
-void init_open(const fspec_t &s, fld_t *rec)
+// The caller's text upper-cased, cut to the width; not preset, the first item.
+void init_open(const field_init &s, fld_t *rec)
 {
     if (!s.preset) {
         show_choice(rec, rec->choices);
@@ -432,11 +450,12 @@ void init_open(const fspec_t &s, fld_t *rec)
     }
     const char *v = static_cast<const char *>(rec->value);
     size_t n = bounded_len(v, s.vsize);
-    // Cut to the buffer between characters.
+    // Cut to the field's width between characters: the field shows what
+    // it will store.
     size_t end = 0;
-    while (end < n) {
+    for (int cells = 0; end < n && cells < rec->width; cells++) {
         size_t c = mb_cell_bytes(v + end, n - end);
-        if (end + c > static_cast<size_t>(fld_textmax(rec)))
+        if (c == 0 || end + c > static_cast<size_t>(fld_textmax(rec)))
             break;
         end += c;
     }
@@ -446,45 +465,6 @@ void init_open(const fspec_t &s, fld_t *rec)
     pad(rec);
     rec->listed = 0;
 }
-
-void init_text(const fspec_t &s, fld_t *rec)
-{
-    switch (rec->type) {
-    case F_STRING: init_string(s, rec); break;
-    case F_INT:
-    case F_LONG: init_integer(s, rec); break;
-    case F_HEX: init_hex(s, rec); break;
-    case F_FLOAT:
-    case F_DOUBLE: init_real(s, rec); break;
-    case F_CHOICE: init_choice(s, rec); break;
-    case F_DIR: init_dir(s, rec); break;
-    case F_OPEN: init_open(s, rec); break;
-    }
-}
-
-// The field at the terminal's position: blanks as the fill character, a
-// list between brackets in normal display with unprintable bytes as '?'.
-void paint(fld_t *rec)
-{
-    const bool list_kind = is_list(rec);
-    if (list_kind) {
-        rec->col++;
-        if (rec->attr)
-            reset_attr(0);
-        putchar('[');
-    }
-    reset_attr(rec->attr);
-    int k = mb_put(rec->buf, fld_bufsize(rec->width), rec->fill);
-    for (; k < rec->width; k++)
-        putchar(rec->fill);
-    if (list_kind) {
-        reset_attr(0);
-        putchar(']');
-        reset_attr(rec->attr);
-    }
-}
-
-}  // namespace
 
 void blankfield(fld_t *rec)
 {
@@ -502,7 +482,7 @@ const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
     read_width(s);
     fld_t *rec = new_record(list, s, row, col, attr);
     *newfld = rec;
-    if (!frmPeekAhead(&s.pos, "<>[]{}()sdlxfFXYb", "%@;+-"))
+    if (!frmPeekAhead(&s.pos, option_letters(), "%@;+-"))
         spec_fail(s, "\nfieldef - illegal field definition: %*s\n", 1);
     read_options(s, rec, ap);
     take_variable(s, rec, ap);
@@ -511,7 +491,7 @@ const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
         rec->required = 1;
     }
     check_precision(s, rec);
-    init_text(s, rec);
+    type_of(rec->type)->init(field_init{s.preset, s.mingiven, s.maxgiven, s.vsize}, rec);
     paint(rec);
     return s.pos;
 }

@@ -55,8 +55,11 @@ extern fm_t fm;
 /* Attribute mode bits. */
 enum { FORM_A_BLINK = 1, FORM_A_BOLD = 2, FORM_A_REVERSE = 4, FORM_A_UNDERLINE = 8 };
 
-/* uiSetForm mode bits. */
-enum { FORM_NOSIG = 1, FORM_REOPEN = 2 };
+/* uiSetForm and initform mode bits. FORM_SIGDFL (initform only): SIGINT,
+   SIGTERM and SIGQUIT at a wait end the program by the signal itself, after
+   the terminal is restored, so the parent sees it (a shell's $? is 130, 143,
+   131); without it they end the program with exit status 0. */
+enum { FORM_NOSIG = 1, FORM_REOPEN = 2, FORM_SIGDFL = 4 };
 
 void initform(int mode);
 int uiSetForm(int mode);
@@ -65,12 +68,16 @@ void writeterm(const char *capability);
 void reset_attr(int smode);
 void logError(int err, const char *format, ...) FORM_PRINTF(2, 3);
 
-/* SIGINT and SIGTERM are kept blocked while the program works and are let
-   through only while it waits (for a key, or for a child process), so the
+/* SIGINT, SIGTERM and SIGQUIT are kept blocked while the program works and
+   are let through only while it waits (for a key, or for a child process), so the
    handler's exit path never runs inside stdio. A program that waits for
    something else opens the window around that wait, with standard output
    flushed first. */
 void form_sig_window(bool open);
+
+/* What putform() returns: the form accepted (CR or LF), accepted with TAB
+   (a form of one field), left with ^E, left with the home key. */
+enum { FORM_ACCEPT = 0, FORM_ACCEPT_TAB = 1, FORM_CANCEL = -1, FORM_HOME = -3 };
 
 /* ---------------------------------------------------------------- keys */
 
@@ -89,10 +96,10 @@ void ungetKchar(int c);
 
 /* ---------------------------------------------------------------- errors */
 
-/* A template error ends the program: standard output is flushed, then
-   abort() (how = FORM_ABORT) or exit(-1) (how = FORM_EXIT). A program may
-   install a hook that is called first; a hook that returns is followed by
-   the same ending. */
+/* A template error ends the program: the terminal is restored, the message
+   written, then abort() (how = FORM_ABORT) or exit(-1) (how = FORM_EXIT).
+   A program may install a hook that is called first, with the message in
+   standard output; a hook that returns is followed by the same ending. */
 enum { FORM_ABORT = 0, FORM_EXIT = 1 };
 extern void (*form_fatal_hook)(int how);
 
@@ -168,6 +175,9 @@ struct form_args {
 };
 
 extern "C" int putformv(int drawmode, int noesc, int edit, const char *tmpl, form_args *ap);
+// putformv() with the cursor first on input field `field` (see putforma_from).
+extern "C" int putformv_from(int field, int drawmode, int noesc, int edit, const char *tmpl,
+                             form_args *ap);
 #else
 typedef struct form_arg {
     int kind;            /* FORM_ARG_... */
@@ -192,6 +202,11 @@ extern "C" {
 /* putform() for an array of n arguments; C's way to call the form driver.
    The same return value and endings as putform(). */
 int putforma(int drawmode, int noesc, int edit, const char *tmpl, const form_arg *args, size_t n);
+/* putforma() with the cursor first on input field `field`: the input fields
+   (read-only ones are not fields) counted from 0 in template order. A number
+   that names no field starts on the first, as putforma() does. */
+int putforma_from(int field, int drawmode, int noesc, int edit, const char *tmpl,
+                  const form_arg *args, size_t n);
 #ifdef __cplusplus
 }
 #endif
@@ -206,51 +221,84 @@ int putforma(int drawmode, int noesc, int edit, const char *tmpl, const form_arg
    sizeof so the library can refuse a field wider than the array. A buffer
    known only by a pointer goes in with FORM_CHARS_N and its size. */
 #if defined(__GNUC__)
-/* 0, or a compile error (a negative bit-field width) when the condition
-   does not hold. */
-#define FORM_CHECK_(cond) (0 * sizeof(struct { int form_check_ : (cond) ? 1 : -1; }))
+/* 0, or a compile error naming the mistake when the condition does not
+   hold: a static assertion with `msg` where the compiler has one (C11),
+   else a bit-field of negative width named `name`, the same words. The
+   assertion is a declaration, so it goes into a struct measured with
+   sizeof, which keeps the macros expressions for an initializer list. */
+#if defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define FORM_CHECK_(cond, name, msg) (0 * sizeof(struct { int form_check_; _Static_assert(cond, msg); }))
+#else
+#define FORM_CHECK_(cond, name, msg) (0 * sizeof(struct { int name : (cond) ? 1 : -1; }))
+#endif
 #define FORM_IS_(expr, type) __builtin_types_compatible_p(__typeof__(expr), type)
 #define FORM_IS_ARRAY_(a) (!__builtin_types_compatible_p(__typeof__(a), __typeof__(&(a)[0])))
+/* An integer or real type, after the promotions `+ 0` applies. */
+#define FORM_IS_NUMBER_(v) \
+    (FORM_IS_((v) + 0, int) || FORM_IS_((v) + 0, unsigned) || FORM_IS_((v) + 0, long) || \
+     FORM_IS_((v) + 0, unsigned long) || FORM_IS_((v) + 0, long long) || \
+     FORM_IS_((v) + 0, unsigned long long) || FORM_IS_((v) + 0, float) || FORM_IS_((v) + 0, double))
 #else
-#define FORM_CHECK_(cond) 0
+#define FORM_CHECK_(cond, name, msg) 0
 #define FORM_IS_(expr, type) 1
 #define FORM_IS_ARRAY_(a) 1
+#define FORM_IS_NUMBER_(v) 1
 #endif
-#define FORM_PTR_(k, m, p, type) \
-    { k, { .m = (p) }, FORM_CHECK_(FORM_IS_(p, type)) }
+/* A pointer argument: its kind K, its member m, and a T * only. */
+#define FORM_PTR_(K, m, p, T) \
+    { FORM_ARG_##K, { .m = (p) }, \
+      FORM_CHECK_(FORM_IS_(p, T *), FORM_##K##_needs_a_pointer_to_##T, "FORM_" #K " needs a pointer to " #T) }
 
 /* Values: an int (or what promotes to one), a double (or an integer). */
 #define FORM_INT(v) \
-    { FORM_ARG_INT, { .i = (v) }, FORM_CHECK_(FORM_IS_((v) + 0, int) || FORM_IS_((v) + 0, unsigned)) }
+    { FORM_ARG_INT, { .i = (v) }, \
+      FORM_CHECK_(FORM_IS_((v) + 0, int) || FORM_IS_((v) + 0, unsigned), \
+                  FORM_INT_needs_an_int_value, "FORM_INT needs an int value") }
 #define FORM_DOUBLE(v) \
-    { FORM_ARG_DOUBLE, { .d = (v) }, FORM_CHECK_(FORM_IS_((v) + 0.0, double)) }
-#define FORM_INT_P(p)      FORM_PTR_(FORM_ARG_INT_P, ip, p, int *)
-#define FORM_LONG_P(p)     FORM_PTR_(FORM_ARG_LONG_P, lp, p, long *)
-#define FORM_UINT_P(p)     FORM_PTR_(FORM_ARG_UINT_P, up, p, unsigned *)
-#define FORM_FLOAT_P(p)    FORM_PTR_(FORM_ARG_FLOAT_P, fp, p, float *)
-#define FORM_DOUBLE_P(p)   FORM_PTR_(FORM_ARG_DOUBLE_P, dp, p, double *)
+    { FORM_ARG_DOUBLE, { .d = (v) }, \
+      FORM_CHECK_(FORM_IS_NUMBER_(v), \
+                  FORM_DOUBLE_needs_a_number, "FORM_DOUBLE needs a number") }
+#define FORM_INT_P(p)      FORM_PTR_(INT_P, ip, p, int)
+#define FORM_LONG_P(p)     FORM_PTR_(LONG_P, lp, p, long)
+#define FORM_UINT_P(p)     FORM_PTR_(UINT_P, up, p, unsigned)
+#define FORM_FLOAT_P(p)    FORM_PTR_(FLOAT_P, fp, p, float)
+#define FORM_DOUBLE_P(p)   FORM_PTR_(DOUBLE_P, dp, p, double)
 #define FORM_CHARS(a) \
-    { FORM_ARG_CHARS, { .cp = (a) }, sizeof(a) + FORM_CHECK_(FORM_IS_ARRAY_(a)) }
+    { FORM_ARG_CHARS, { .cp = (a) }, \
+      sizeof(a) + FORM_CHECK_(FORM_IS_ARRAY_(a), FORM_CHARS_needs_a_char_array_not_a_pointer, \
+                              "FORM_CHARS needs a char array, not a pointer") \
+                + FORM_CHECK_(!FORM_IS_ARRAY_(a) || FORM_IS_(&(a)[0], char *), \
+                              FORM_CHARS_needs_an_array_of_char, "FORM_CHARS needs an array of char") }
 #define FORM_CHARS_N(p, n) { FORM_ARG_CHARS, { .cp = (p) }, (n) }
 #define FORM_STR(s) \
-    { FORM_ARG_CSTR, { .cs = (s) }, FORM_CHECK_(FORM_IS_(&(s)[0], const char *) || FORM_IS_(&(s)[0], char *)) }
+    { FORM_ARG_CSTR, { .cs = (s) }, \
+      FORM_CHECK_(FORM_IS_((s) + 0, const char *) || FORM_IS_((s) + 0, char *), \
+                  FORM_STR_needs_a_string, "FORM_STR needs a string") }
 #define FORM_NARGS(args)   (sizeof(args) / sizeof((args)[0]))
 #endif
 
 #ifdef __cplusplus
+// putform_from(field, drawmode, noesc, edit, template, args...): putform()
+// with the cursor first on input field `field` (see putforma_from).
+template <class... A>
+int putform_from(int field, int drawmode, int noesc, int edit, const char *tmpl, A &&...args)
+{
+    if constexpr (sizeof...(A) == 0) {
+        form_args ap{nullptr, 0, 0};
+        return putformv_from(field, drawmode, noesc, edit, tmpl, &ap);
+    } else {
+        const form_arg v[] = {form_arg(args)...};
+        form_args ap{v, sizeof...(A), 0};
+        return putformv_from(field, drawmode, noesc, edit, tmpl, &ap);
+    }
+}
+
 // putform(drawmode, noesc, edit, template, args...): called as in C; each
 // argument is checked against the specifier that takes it.
 template <class... A>
 int putform(int drawmode, int noesc, int edit, const char *tmpl, A &&...args)
 {
-    if constexpr (sizeof...(A) == 0) {
-        form_args ap{nullptr, 0, 0};
-        return putformv(drawmode, noesc, edit, tmpl, &ap);
-    } else {
-        const form_arg v[] = {form_arg(args)...};
-        form_args ap{v, sizeof...(A), 0};
-        return putformv(drawmode, noesc, edit, tmpl, &ap);
-    }
+    return putform_from(0, drawmode, noesc, edit, tmpl, static_cast<A &&>(args)...);
 }
 #endif
 

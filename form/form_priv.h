@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <termios.h>
 
 // ---------------------------------------------------------------- terminal
 
@@ -20,9 +21,103 @@ enum {
     A_UNDERLINE = FORM_A_UNDERLINE
 };
 
-enum { FM_NOSIG = FORM_NOSIG, FM_REOPEN = FORM_REOPEN };
+enum { FM_NOSIG = FORM_NOSIG, FM_REOPEN = FORM_REOPEN, FM_SIGDFL = FORM_SIGDFL };
+
+enum {
+    FM_ACCEPT = FORM_ACCEPT, FM_ACCEPT_TAB = FORM_ACCEPT_TAB,
+    FM_CANCEL = FORM_CANCEL, FM_HOME = FORM_HOME
+};
 
 void form_sig_handler(int sig);
+
+// What the layer knows of the screen: where the cursor is, which rows are
+// blank, which attributes are in force and which the next text wants.
+struct term_model_t {
+    bool known;            // row and col hold the cursor's place
+    int row, col;          // 1-based
+    int blank_row;         // every row from this one on is blank; 0: none known
+    int attr_sent;         // the attribute bits in force; -1: not known
+    int attr_want;         // what term_attr asked for the text that follows
+};
+
+// The cursor addresses made so far (writeterm.cpp). What they are made
+// from: `cm` (by content, as another entry may be loaded into the same
+// area) and the strings tgoto may append to a termcap-style address (BC
+// and UP, which tgetent sets).
+// The usual terminfo address, e.g. "\E[%i%p1%d;%p2%dH", is read once into
+// pieces: text, "%%", "%i" before any parameter, and the row (%p1) or
+// column (%p2) in decimal (%d); any other is asked of tgoto once per
+// position, and the answer kept (key 0 is a free slot; an answer too long
+// for text is not kept).
+struct term_addr_piece_t {
+    uint8_t off, len;      // text: bytes of cm
+    uint8_t what;          // TEXT, ROW or COL
+};
+struct term_addr_compiled_t {
+    bool ok;
+    bool delay;            // "$<" in it: sent through tputs
+    int inc;               // %i: both numbers count from 1
+    int n;
+    term_addr_piece_t piece[16];
+};
+struct term_addr_kept_t {
+    uint32_t key;          // row and column, each plus 1, in 16 bits
+    uint8_t len;
+    bool delay;            // "$<" in it: sent through tputs
+    char text[26];
+};
+// Enough for every position a screen of forms moves to; a full table keeps
+// what it has and the rest go through tgoto each time.
+enum { TERM_ADDR_BITS = 8 };
+struct term_addresses_t {
+    char cm[64];
+    const char *bc, *up;
+    term_addr_compiled_t compiled;
+    term_addr_kept_t kept[1u << TERM_ADDR_BITS];
+    unsigned nkept;
+};
+
+// The terminal layer's state, in one object: the settings it switches
+// between, the modes it has switched on, the job-control events noted by
+// its handlers, and the strings it sends beyond fm's, in an area of their
+// own (empty when the entry lacks them).
+struct form_term_t {
+    termios user_setup;        // from before form mode was first entered
+    termios form_setup;        // form mode, applied again on a continue
+    bool in_form;              // form mode entered (a failed uiSetForm undoes it)
+    bool job_handlers;         // SIGTSTP, SIGCONT, SIGWINCH are the layer's
+    bool sig_default;          // FORM_SIGDFL
+    bool alt_screen;           // `ti` sent, `te` not yet
+    bool keypad_on;            // `ks` sent, `ke` not yet
+    volatile sig_atomic_t ev_tstp, ev_cont, ev_winch;
+    char *ti, *te;             // alternate screen on, off
+    char *ks, *ke;             // keypad transmit on, off
+    char *cr, *down, *up, *left;                 // one step (cr, do, up, le)
+    char *down_n, *up_n, *right_n, *left_n;      // n steps (DO, UP, RI, LE)
+    char *erase_n, *repeat;                      // ec, rp
+    bool move_safe;            // `ms`: attributes may stay on across a move
+    term_model_t model;
+    term_addresses_t addresses;
+    char area[512];
+};
+extern form_term_t form_term;
+
+// The entry TERM names, into fm and form_term: initform's loading, which
+// tests also use without a terminal. A failure ends the process as a
+// start-up failure does.
+void form_load_entry();
+
+// The strings of form_term that initform loads, with their termcap names.
+struct term_cap_t {
+    const char *id;
+    char *form_term_t::*slot;
+};
+extern const term_cap_t term_caps[];
+
+// The first line of every routine that needs the terminal (putformv,
+// getKchar): without a loaded capability table (initform not called) it
+// says so on standard error, naming `who`, and ends with status 255.
+void form_need_init(const char *who);
 
 // The capability slots of fm_t in the order initform loads them, with their
 // termcap names: the one list of them, also for whatever fills fm without
@@ -36,7 +131,44 @@ struct fm_cap_t {
 extern const fm_cap_t fm_caps[];
 extern const size_t fm_ncaps;
 
-// Sends the cursor to a 1-based screen position.
+// ---------------------------------------------------------------- screen model
+//
+// The primitives that keep form_term.model: each sends only what changes
+// the screen. Rows and columns are 1-based. Output goes into standard
+// output's buffer, as everywhere in the layer.
+
+// The cursor to (row, col): nothing when it is known to be there; else the
+// cheapest of the cursor address and the relative moves the entry offers
+// (cr, do/up, nd/le, DO/UP/RI/LE; none with a delay), counted in bytes. On
+// a terminal without `ms` the attributes are switched off first (they come
+// back with the next text).
+void term_move(int row, int col);
+// The attributes (A_ bits) for the text that follows; nothing is sent
+// until text or blanks are written, so a change between two moves, or one
+// undone before any text, costs nothing.
+void term_attr(int mode);
+// Sends what term_attr asked for, where it differs from what is in force:
+// `me` and every bit again when a bit goes off, else only the bits added.
+void term_attr_apply();
+// n bytes of text that fill `cells` cells, in the attributes asked for;
+// the cursor advances by the cells (past column 80 its place is unknown).
+void term_text(const char *s, size_t n, int cells);
+// n blank cells in the attributes asked for, the cursor after them: only a
+// move over cells known blank (plain); else the cheapest of spaces, `rp`,
+// and (plain only: an erased cell has no attributes) `ec` and a move.
+void term_blanks(int n);
+// `cl`: the whole screen blank, the cursor at 1,1.
+void term_clear();
+// `ce` and `cd`, unless the cursor's row is known blank on to the end;
+// after `cd` the rows below (and the cursor's, from column 1) are.
+void term_clear_eol();
+void term_clear_eos();
+// Forget the cursor's place and every blank row: after output written
+// around the model (stdio), after a suspend, after move_to.
+void term_unknown();
+
+// The cursor address of a 1-based position, always sent (for callers that
+// write with stdio after it: the model then knows nothing of the place).
 void move_to(int row, int col);
 
 // ---------------------------------------------------------------- keys
@@ -51,15 +183,17 @@ enum {
 };
 
 int getKchar_cnt();
-// The next key without flushing standard output first: for the bytes of a
-// character after its first (the field editor), so that it costs one write.
+// The next key without flushing standard output first, read without a
+// wait when it is already there: for the bytes of a character after its
+// first (the field editor), so that it costs one write and no wait.
 int getKchar_more();
 // A form's key loop holds, from its start to its end, what getKchar
 // otherwise asks the system for at every byte (the signal mask of its
-// waits): nothing in the loop changes it.
+// waits and whether a read of the terminal returns at once): nothing in
+// the loop changes either.
 void getKchar_hold(bool hold);
-// True when the key getKchar returned last came from a pasted text (its
-// line ends arrive as K_DOWN).
+// True when the key getKchar returned last came from a bracketed paste
+// (its line ends arrive as K_DOWN, as do those typed ahead of the wait).
 bool getKchar_pasted();
 
 // Job control and window size. The handlers only note what happened; the
@@ -127,7 +261,8 @@ struct fld_t {
 // value or a choice text may run past the width) and the NUL. fieldef
 // allocates it for the widest the field can become, so at whatever width
 // the field has now, buf holds fld_textmax() bytes and the NUL.
-enum { FLD_SLACK = 23, MB_CELL_MAX = 4 };
+// FLD_MAX_WIDTH is the widest field: the screen's width.
+enum { FLD_SLACK = 23, MB_CELL_MAX = 4, FLD_MAX_WIDTH = 80 };
 constexpr size_t fld_bufsize(int widest)
 {
     return static_cast<size_t>(widest) * MB_CELL_MAX + FLD_SLACK + 1;
@@ -162,6 +297,66 @@ struct scanflags_t {
     unsigned roonly : 1;
 };
 
+// ---------------------------------------------------------------- types
+
+// What the specifier told fieldef, for a type's initial text.
+struct field_init {
+    int preset, mingiven, maxgiven;
+    size_t vsize;          // bytes of the caller's array, 0 when not visible
+};
+
+// How a type is bounded and typed into.
+enum type_kind {
+    TK_TEXT,               // no bounds
+    TK_INTEGER,            // signed 32-bit bounds, in lmin and lmax
+    TK_HEX,                // unsigned 32-bit bounds, their bit patterns in lmin and lmax
+    TK_REAL,               // bounds in dmin and dmax; needs a precision
+    TK_LIST_MASK,          // a list whose bound is a mask of its items (lmin, lmax)
+    TK_LIST,               // a list without bounds
+};
+
+// One field type (types). `letter` ends the specifier: a type letter, or
+// the closing bracket of a list, whose items follow `opener`.
+struct field_type {
+    int code;                       // F_...
+    char letter;
+    char opener;                    // '[', '{', '('; 0 for a letter type
+    form_arg::kind_t var;           // the variable; CHARS: the text and its NUL
+    type_kind kind;
+    bool (*accepts)(int ch);        // a typed ASCII byte taken; null: a list decides
+    const char *bad_char;           // a byte refused; null: the list's choices are shown
+    void (*init)(const field_init &in, fld_t *rec);
+    int (*check)(fld_t *f, int store);
+    void (*blank)(fld_t *f);        // the no-value marker of a blank optional field
+    const char *ro_flags;           // read-only: the flags its format may hold; null: none
+    const char *ro_conv;            // read-only: the printf conversion
+};
+const field_type *type_of(int code);
+// The record a type letter, a closing or an opening bracket belongs to.
+const field_type *type_by_letter(char c);
+// Every type letter and bracket; the same after "<>" (the option characters).
+const char *type_letters();
+const char *option_letters();
+inline bool is_number(const field_type *t)
+{
+    return t->kind == TK_INTEGER || t->kind == TK_HEX || t->kind == TK_REAL;
+}
+
+// The initial text by type (fieldef).
+void init_string(const field_init &in, fld_t *rec);
+void init_integer(const field_init &in, fld_t *rec);
+void init_hex(const field_init &in, fld_t *rec);
+void init_real(const field_init &in, fld_t *rec);
+void init_choice(const field_init &in, fld_t *rec);
+void init_dir(const field_init &in, fld_t *rec);
+void init_open(const field_init &in, fld_t *rec);
+// The check and store by type (valid_field).
+int valid_string(fld_t *f, int store);
+int valid_number(fld_t *f, int store);
+int valid_choice(fld_t *f, int store);
+int valid_dir(fld_t *f, int store);
+int valid_open(fld_t *f, int store);
+
 // ---------------------------------------------------------------- arguments
 
 // Take the next argument for the specifier at `spec`; a missing argument or
@@ -176,28 +371,26 @@ const form_arg &arg_string(form_args *ap, const char *spec);
 const form_arg &arg_chars(form_args *ap, const char *spec, size_t need);
 
 // The one way a template error ends the program: standard output is flushed,
-// the hook (if any) is called, then abort() (how = FORM_ABORT) or exit(-1)
-// (how = FORM_EXIT). The fuzz harness installs a hook that unwinds instead.
+// the hook (if any) is called, the terminal given back (uiSetNorm), then
+// abort() (how = FORM_ABORT) or exit(-1) (how = FORM_EXIT, whose exit hook
+// runs uiSetNorm once more). The fuzz harness installs a hook that unwinds.
 [[noreturn]] void form_fatal(int how);
-// A template error: the message, formatted as printf does, on standard
-// output, then form_fatal(how).
+// A template error: the message, formatted as printf does (at most 511
+// bytes), on standard output after the terminal is given back (before it
+// when a hook is installed, which is called with it in the stream), then
+// the end of form_fatal.
 [[noreturn]] void form_error(int how, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 
 // What fieldef does after each getfspec call: take the variable and stop,
 // go on, or take one '$' bound argument into the record and go on.
 enum fspec_step {
-    FSPEC_TYPE = 0,          // the type letter or closing bracket was read
-    FSPEC_NEXT = 1,          // an option was read
-    FSPEC_DMAX_INT = 2,      // X, Y: an int into dmax
-    FSPEC_LMAX = 4,          // d, x, [: an int into lmax
-    FSPEC_LMIN = 5,          //          an int into lmin
-    FSPEC_LMAX_LONG = 6,     // l: an int into lmax
-    FSPEC_LMIN_LONG = 7,     //    an int into lmin
-    FSPEC_DMAX_FLOAT = 8,    // f: a double into dmax
-    FSPEC_DMIN_FLOAT = 9,    //    a double into dmin
-    FSPEC_DMAX_DOUBLE = 10,  // F: a double into dmax
-    FSPEC_DMIN_DOUBLE = 11,  //    a double into dmin
+    FSPEC_TYPE,              // the type letter or closing bracket was read
+    FSPEC_NEXT,              // an option was read
+    FSPEC_MAX_INT,           // an int into lmax
+    FSPEC_MIN_INT,           // an int into lmin
+    FSPEC_MAX_REAL,          // a double into dmax
+    FSPEC_MIN_REAL,          // a double into dmin
 };
 
 // ---------------------------------------------------------------- templates
@@ -229,7 +422,9 @@ void blankpad(char *str, int size);
 
 // ---------------------------------------------------------------- forms
 
-int forminput(fldlist_t *list, int noesc, int edit);
+// The key loop of one form, the cursor first on input field `start` (from
+// 0; one that is not there means the first).
+int forminput(fldlist_t *list, int start, int noesc, int edit);
 // Paints the whole form of the running putform again (literal text,
 // attributes, every field's current value, the banner) and puts the cursor
 // at row, col in field cur. Outside putform only the fields are painted.
@@ -240,12 +435,90 @@ void badmin_int(fld_t *fld);
 void badmax_int(fld_t *fld);
 void badmin_float(fld_t *fld);
 void badmax_float(fld_t *fld);
-int fieldchar(fld_t *f, int ch, int column);
-void fieldstring(fld_t *f, const char *text);
 void fbadchar(fld_t *f, int offset);
 void fbadlist(fld_t *f);
-// fieldchar for a character of n bytes (one cell).
+
+// ---------------------------------------------------------------- field text
+
+// The cells of a field's text (field_text). A cell is one character of one
+// or more bytes (mbchar); the cell operations keep the text a whole number
+// of characters within the buffer and echo what they change where the
+// field shows its text.
+
+// The bytes of `buf` that may hold text: all but the last, which stays a NUL.
+size_t buf_room(const fld_t *f);
+// The byte offset of a cell of f's text.
+size_t cell_at(const fld_t *f, int cell);
+// Does the cell hold the single byte c? The character of n bytes at ch?
+bool cell_is(const fld_t *f, int cell, char c);
+bool cell_holds(const fld_t *f, int cell, const char *ch, size_t n);
+// Puts the n bytes at ch in place of the cell, moving the rest of the text
+// along; false, and nothing changed, when it would not fit.
+bool set_cell(fld_t *f, int cell, const char *ch, size_t n);
+
+// The bytes of the caller's text variable: its size as the call showed it,
+// else the width and the NUL.
+size_t fld_vsize(const fld_t *f);
+// What of a field's text its variable receives, as bytes [first, end) of
+// buf: of the first `width` cells, a text field's from the first to the
+// last that is not blank, an open list's first word.
+struct text_span {
+    size_t first, end;
+};
+text_span stored_span(const fld_t *f);
+// The stored part into v (size bytes with the NUL), never cutting a
+// character; returns the cells copied, *bytes the bytes.
+int stored_copy(const fld_t *f, char *v, size_t size, size_t *bytes);
+// Would the value still fit the caller's variable with the n bytes at ch in
+// the cell (and, with `cut`, the rest of its word blanked)?
+bool value_fits(const fld_t *f, int cell, const char *ch, size_t n, bool cut);
+
+// Screen column `column` of f: the n bytes at ch stored and echoed; the
+// column the cursor is on after it.
 int fieldchars(fld_t *f, const char *ch, size_t n, int column);
+int fieldchar(fld_t *f, int ch, int column);
+// The whole text replaced (cut to the buffer between characters) and shown.
+void fieldstring(fld_t *f, const char *text);
+// The cell at screen column col blanked; the cursor stays.
+void erase_cell(fld_t *f, int col);
+// Backspace: the cell before the cursor blanked (the last cell itself when
+// it holds a character), the bell at the first cell.
+void erase_back(fld_t *f, int *col);
+// Every cell blanked (a list's as its fill), the cursor on the first.
+void clear_field(fld_t *f, int *col);
+// Every cell shown as the fill character, the text left; the cursor on the
+// first cell.
+void paint_fill(const fld_t *f);
+// A list's text blanked to its fill and shown so.
+void blank_list(fld_t *f);
+
+// ---------------------------------------------------------------- lists
+
+// Matches the typed prefix (the text before cell `offset`, then the n bytes
+// at ch) against f's items: 1 when one or more begin with it, `unique` set
+// when exactly one does and *cur then that item. Reads no key and writes
+// nothing to the terminal.
+int islistentry(fld_t *f, const char *ch, size_t n, int offset, int *unique, choice_t **cur);
+// A character typed into a field of a list kind.
+void list_key(fld_t *f, const char *ch, size_t n, int *row, int *col);
+// A key a choice or directory list cannot take: the choices listed, the
+// field blanked, the cursor at its first cell.
+void refuse_list_key(fld_t *f, int *row, int *col);
+// The text "Valid choices: " lists: items and ", " until the total passes
+// 139 cells, unprintable bytes as '?', the bell in place of the last ", ".
+void choices_text(const fld_t *f, char *out, size_t size);
+
+// ---------------------------------------------------------------- messages
+
+// The one way the editor writes the status line: the display attributes
+// off, the message (formatted as printf does) and the rest of the line
+// cleared, so it replaces whatever was there.
+void status_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A message about field f; its attributes on again and the cursor back at
+// column col of its row.
+void field_message(const fld_t *f, int col, const char *msg);
+// A character refused because the value would no longer fit.
+void no_room(const fld_t *f, int col);
 
 // ---------------------------------------------------------------- characters
 

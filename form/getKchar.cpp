@@ -4,13 +4,24 @@
 // The key strings are the ones initform loaded into `fm`, and for the
 // cursor keys, home and end also their twins in the other keypad mode (ESC O x
 // for ESC [ x and the other way round): a terminal sends one form or the
-// other depending on a mode the program never sets. They are tried in a
-// fixed order against the same input, reading ahead as far as each needs;
-// a byte that no key string begins with is a key of its own at once.
-// Bytes read ahead that do not complete a key string go back onto a
-// last-in, first-out push-back stack, so later calls deliver them in their
-// order of arrival. There is no timeout: a byte that begins some key string
-// waits for as many further bytes as are needed to decide.
+// other depending on its keypad mode. Where the entry has no Shift-Tab,
+// ESC [ Z is taken as one (what terminals send for it outside keypad
+// mode). They are tried in a fixed order against the same input, reading
+// ahead as far as each needs; a byte that no key string begins with is a
+// key of its own at once. Bytes read ahead that do not complete a key
+// string go back onto a last-in, first-out push-back stack, so later calls
+// deliver them in their order of arrival.
+//
+// There is no timer. A terminal writes all the bytes of one key at once,
+// and a person cannot type two keys in the same instant, so what decides
+// is whether more input is already waiting when a byte has been read:
+// - ESC with nothing waiting is the Escape key. It is refused with a bell
+//   and never combines with a key typed later. ESC with bytes waiting
+//   begins a key string or an escape sequence, whose further bytes are
+//   then waited for as long as they are needed to decide.
+// - CR or LF with nothing waiting is Return (it accepts the form). With
+//   more waiting it is a paste or type-ahead, not a decision: it comes as
+//   K_DOWN (the next field), and the LF of a CR LF is dropped.
 //
 // An escape sequence that is no key is read to its end as ECMA-48 fixes it
 // (ESC [, parameter and intermediate bytes, one final byte; ESC O and one
@@ -23,18 +34,29 @@
 // K_DOWN (the next field, never an accept), other control bytes are
 // dropped, and no key string is decoded.
 //
-// Input is read one byte per read() on descriptor 0, once ppoll() says a
-// byte is there. That wait is the one place where SIGINT, SIGTERM,
-// SIGTSTP, SIGCONT and SIGWINCH get through. A suspend, a continue or a
-// new window size is acted on before the next key is read (never in the
-// middle of one); the screen is then to be painted again, which getKchar
-// reports as K_REPAINT. While the window is smaller than the form one line
-// says so and every key is discarded.
-// End of input or a read error ends the program with status -1 through the
-// exit path, which restores the terminal.
+// Input is read one byte per read() on descriptor 0. Form mode sets
+// VMIN=0/VTIME=0, so a read never waits: it returns 0 when nothing is
+// there, which is how "more waiting" is asked (one read, the byte found
+// going onto the push-back stack), and the rest of a key, or of a
+// character (getKchar_more), is read without a wait. Only the first byte of
+// a key is waited for, in ppoll(), the one place where SIGINT, SIGTERM,
+// SIGQUIT, SIGTSTP, SIGCONT and SIGWINCH get through; they stay blocked
+// everywhere else, so one arriving at any moment is taken at the next wait,
+// and a byte an interrupt flushed after ppoll saw it
+// makes the read return 0 (back to the wait) instead of blocking. A typed
+// character thus costs ppoll, read and the write of its echo. A suspend, a
+// continue or a new window size is acted on before the next key is read
+// (never in the middle of one); the screen is then to be painted again,
+// which getKchar reports as K_REPAINT. While the window is smaller than the
+// form one line says so and every key is discarded.
+// On a descriptor whose reads may wait (not in form mode, not a terminal)
+// every read follows a ppoll that found input, and a read of 0 bytes is the
+// end of input. End of input, a hang-up or a read error ends the program
+// with status -1 through the exit path, which restores the terminal.
 #include "form/form_priv.h"
 
 #include <poll.h>
+#include <termios.h>
 
 #include <cerrno>
 #include <csignal>
@@ -45,42 +67,71 @@
 
 namespace {
 
+// The control bytes the decoder gives a meaning of its own.
+constexpr int KEY_TAB = '\t', KEY_LF = '\n', KEY_CR = '\r', KEY_ESC = 0x1b, KEY_DEL = 0x7f;
+constexpr int BELL = '\a';
+
+// Results of the steps below that are no key.
+constexpr int EVENT = -1;     // from next_byte: a signal was noted
+constexpr int NONE = -2;      // from a decoding step: nothing to deliver
+constexpr int PASTE = -3;     // the paste start string
+constexpr int NOTHING = -4;   // from read_now: no byte waiting
+
 constexpr int UNGET_MAX = 80;
 constexpr size_t ATTEMPT_MAX = 40;   // bytes of a key string after its first
-constexpr int ESC = 0x1b;
-constexpr int EVENT = -1;            // from nextchar: a signal was noted
-constexpr int NONE = -2;             // from a decoding step: nothing to deliver
-constexpr int PASTE = -3;            // the paste start string
 
-int ungetbuff[UNGET_MAX];
-int ungetcnt;
+// What the waits ask the system for: looked up for every byte, except in a
+// form's key loop (held), which changes neither.
+struct wait_setup_t {
+    sigset_t open;          // the program's mask with the five signals let through
+    bool reads_return;      // a read returns at once (VMIN=0, VTIME=0)
+};
 
-bool in_paste;          // between the paste start and end strings
-bool pasted;            // the last key delivered came from a paste
-bool paste_cr;          // the last pasted byte was CR (CR LF is one line end)
-bool too_small;         // the window cannot hold the form
+struct decoder_t {
+    int unget[UNGET_MAX];   // ints: the stack can hold key codes above 255
+    int ungetcnt;
+    bool in_paste;          // between the paste start and end strings
+    bool pasted;            // the last key delivered came from a paste
+    bool after_cr;          // the last byte was a CR that moved on (CR LF is one line end)
+    bool too_small;         // the window cannot hold the form
+    bool hold;              // a form's key loop: the wait setup stays
+    bool setup_read;        // `setup` is valid for the rest of the hold
+    wait_setup_t setup;
+};
+
+decoder_t dec;
+
+// Which string of a slot a table entry tries.
+enum key_form {
+    OWN,        // the entry's string
+    TWIN,       // its twin in the other keypad mode
+    ABSENT,     // `fallback`, where the entry has no string
+};
 
 struct key_entry {
     char *fm_t::*slot;
     int code;
-    bool twin;          // the slot's string in the other keypad mode
+    key_form form;
+    const char *fallback;
 };
 
 // Trying order: the first key string that matches decides. The entry's own
-// strings come before any twin.
+// strings come before any twin or fallback.
 constexpr key_entry keys[] = {
-    {&fm_t::kd, K_DOWN, false}, {&fm_t::ku, K_UP, false},
-    {&fm_t::kl, K_LEFT, false}, {&fm_t::kr, K_RIGHT, false},
-    {&fm_t::k1, K_F1, false}, {&fm_t::k2, K_F2, false},
-    {&fm_t::k3, K_F3, false}, {&fm_t::k4, K_F4, false},
-    {&fm_t::kh, K_HOME, false}, {&fm_t::kC, K_CLEAR, false},
-    {&fm_t::kN, K_PGDN, false}, {&fm_t::kP, K_PGUP, false},
-    {&fm_t::khlp, K_HELP, false},
-    {&fm_t::kD, K_DELETE, false}, {&fm_t::kB, K_BTAB, false}, {&fm_t::kend, K_END, false},
-    {&fm_t::PS, PASTE, false},
-    {&fm_t::kd, K_DOWN, true}, {&fm_t::ku, K_UP, true},
-    {&fm_t::kl, K_LEFT, true}, {&fm_t::kr, K_RIGHT, true},
-    {&fm_t::kh, K_HOME, true}, {&fm_t::kend, K_END, true},
+    {&fm_t::kd, K_DOWN, OWN, nullptr}, {&fm_t::ku, K_UP, OWN, nullptr},
+    {&fm_t::kl, K_LEFT, OWN, nullptr}, {&fm_t::kr, K_RIGHT, OWN, nullptr},
+    {&fm_t::k1, K_F1, OWN, nullptr}, {&fm_t::k2, K_F2, OWN, nullptr},
+    {&fm_t::k3, K_F3, OWN, nullptr}, {&fm_t::k4, K_F4, OWN, nullptr},
+    {&fm_t::kh, K_HOME, OWN, nullptr}, {&fm_t::kC, K_CLEAR, OWN, nullptr},
+    {&fm_t::kN, K_PGDN, OWN, nullptr}, {&fm_t::kP, K_PGUP, OWN, nullptr},
+    {&fm_t::khlp, K_HELP, OWN, nullptr},
+    {&fm_t::kD, K_DELETE, OWN, nullptr}, {&fm_t::kB, K_BTAB, OWN, nullptr},
+    {&fm_t::kend, K_END, OWN, nullptr},
+    {&fm_t::PS, PASTE, OWN, nullptr},
+    {&fm_t::kd, K_DOWN, TWIN, nullptr}, {&fm_t::ku, K_UP, TWIN, nullptr},
+    {&fm_t::kl, K_LEFT, TWIN, nullptr}, {&fm_t::kr, K_RIGHT, TWIN, nullptr},
+    {&fm_t::kh, K_HOME, TWIN, nullptr}, {&fm_t::kend, K_END, TWIN, nullptr},
+    {&fm_t::kB, K_BTAB, ABSENT, "\x1b[Z"},
 };
 
 // The slots of the table's own strings (the twins' are among them).
@@ -96,15 +147,17 @@ constexpr bool own_slots_cover_keys()
         bool found = false;
         for (char *fm_t::*slot : own_slots)
             found = found || slot == k.slot;
-        if (!found)
+        if (!found || (k.form == ABSENT && (!k.fallback || k.fallback[0] != KEY_ESC)))
             return false;
     }
     return true;
 }
-static_assert(own_slots_cover_keys(), "every key string's slot is looked at for its first byte");
+static_assert(own_slots_cover_keys(),
+              "every key string's slot is looked at for its first byte; a fallback begins with ESC");
 
 // Does some key string begin with the byte c? The strings are looked at
-// as they are now: a program may load them itself.
+// as they are now: a program may load them itself. Twins and fallbacks
+// begin with ESC, which always takes the full path.
 bool begins_key(int c)
 {
     for (char *fm_t::*slot : own_slots) {
@@ -119,7 +172,7 @@ bool begins_key(int c)
 const char *twin_of(const char *s, char out[4])
 {
     out[0] = '\0';
-    if (s && s[0] == ESC && (s[1] == '[' || s[1] == 'O') && s[2] >= 0x40 && s[2] <= 0x7e &&
+    if (s && s[0] == KEY_ESC && (s[1] == '[' || s[1] == 'O') && s[2] >= 0x40 && s[2] <= 0x7e &&
         s[3] == '\0') {
         out[0] = s[0];
         out[1] = s[1] == '[' ? 'O' : '[';
@@ -127,6 +180,23 @@ const char *twin_of(const char *s, char out[4])
         out[3] = '\0';
     }
     return out;
+}
+
+// The string a table entry tries now; null or "" for none.
+const char *key_string(const key_entry &k, char twin[4])
+{
+    const char *s = fm.*k.slot;
+    switch (k.form) {
+    case TWIN:
+        return twin_of(s, twin);
+    case ABSENT:
+        return s && *s ? nullptr : k.fallback;
+    case OWN:
+        break;
+    }
+    if (k.code == PASTE && !form_paste_able())
+        return nullptr;
+    return s;
 }
 
 [[noreturn]] void input_failed(int err)
@@ -138,32 +208,34 @@ const char *twin_of(const char *s, char out[4])
     exit(-1);
 }
 
-// The mask of the waits: the program's own with the five signals let
-// through. Read for every byte, except in a form's key loop (held), which
-// changes no mask: there it is read once.
-bool hold_mask;
-bool mask_read;
-sigset_t open_mask;
-
-const sigset_t &wait_mask()
+const wait_setup_t &wait_setup()
 {
-    if (mask_read)
-        return open_mask;
-    sigprocmask(SIG_BLOCK, nullptr, &open_mask);
-    static const int waited_for[] = {SIGINT, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH};
+    if (dec.setup_read)
+        return dec.setup;
+    sigprocmask(SIG_BLOCK, nullptr, &dec.setup.open);
+    static const int waited_for[] = {SIGINT, SIGTERM, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
     for (int sig : waited_for)
-        sigdelset(&open_mask, sig);
-    mask_read = hold_mask;
-    return open_mask;
+        sigdelset(&dec.setup.open, sig);
+    termios t;
+    dec.setup.reads_return =
+        tcgetattr(STDIN_FILENO, &t) == 0 && t.c_cc[VMIN] == 0 && t.c_cc[VTIME] == 0;
+    dec.setup_read = dec.hold;
+    return dec.setup;
 }
 
-// The next byte: from the push-back stack, else from the terminal. With
-// `events`, a noted signal is reported (EVENT) instead of waiting.
-int nextchar(bool events)
+// One byte if one is there, else NOTHING; only where reads never wait.
+// A failure is left to the wait, which sees it again.
+int read_now()
 {
-    if (ungetcnt > 0)
-        return ungetbuff[--ungetcnt];
-    const sigset_t &open = wait_mask();
+    unsigned char b;
+    return read(STDIN_FILENO, &b, 1) == 1 ? b : NOTHING;
+}
+
+// Waits for a byte of the terminal. With `events`, a noted signal is
+// reported (EVENT) instead of waiting.
+int wait_byte(bool events)
+{
+    const wait_setup_t &w = wait_setup();
     for (;;) {
         // The signals are blocked here, so one noted after this test
         // interrupts the ppoll below: none is missed.
@@ -172,27 +244,66 @@ int nextchar(bool events)
         // SIGINT or SIGTERM, pending or coming while it waits, ends the
         // program from inside ppoll: never from inside stdio.
         pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (ppoll(&p, 1, nullptr, &open) < 0) {
+        if (ppoll(&p, 1, nullptr, &w.open) < 0) {
             if (errno != EINTR)
                 input_failed(errno);
             continue;
         }
-        // The read is let through too: an interrupt typed now throws the
-        // byte the ppoll saw away, and the read then waits.
-        sigset_t work;
-        sigprocmask(SIG_SETMASK, &open, &work);
         unsigned char b;
         ssize_t n = read(STDIN_FILENO, &b, 1);
-        int err = errno;
-        sigprocmask(SIG_SETMASK, &work, nullptr);
         if (n == 1)
             return b;
-        if (n == 0)
+        // Where reads return at once, 0 bytes after a ppoll that found
+        // input is input an interrupt flushed meanwhile; without the
+        // hang-up it goes back to the wait.
+        if (n == 0 && (!w.reads_return || (p.revents & POLLHUP)))
             input_failed(0);
         // EAGAIN: someone left the descriptor non-blocking; wait again.
-        if (err != EAGAIN && err != EINTR)
-            input_failed(err);
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            input_failed(errno);
     }
+}
+
+// The next byte: from the push-back stack, else from the terminal. What
+// is already there (the rest of a key or of a character) is read without
+// a wait where reads return at once (`read_first`); otherwise it waits,
+// and with `events` a noted signal is reported instead.
+int next_byte(bool read_first, bool events)
+{
+    if (dec.ungetcnt > 0)
+        return dec.unget[--dec.ungetcnt];
+    if (read_first && wait_setup().reads_return) {
+        int b = read_now();
+        if (b != NOTHING)
+            return b;
+    }
+    return wait_byte(events);
+}
+
+// The rest of a key string or an escape sequence.
+int key_byte()
+{
+    return next_byte(true, false);
+}
+
+// Whether a further byte is already waiting: on the push-back stack or on
+// the terminal (read, and pushed back). Where reads may wait, a poll that
+// does not wait asks first.
+bool more_waiting()
+{
+    if (dec.ungetcnt > 0)
+        return true;
+    if (!wait_setup().reads_return) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const timespec now{0, 0};
+        if (ppoll(&p, 1, &now, nullptr) != 1 || !(p.revents & POLLIN))
+            return false;
+    }
+    int b = read_now();
+    if (b == NOTHING)
+        return false;
+    ungetKchar(b);
+    return true;
 }
 
 // 1 when the input that began with c goes on with key string s; its bytes
@@ -209,11 +320,10 @@ int testscan(int c, const char *s)
     // nothing is read for it.
     if (len - 1 > ATTEMPT_MAX)
         return 0;
-    // Entries are ints: the push-back stack can hold key codes above 255.
     int attempt[ATTEMPT_MAX];
     size_t n = 0;
     for (size_t i = 1; i < len; i++) {
-        int b = nextchar(false);
+        int b = key_byte();
         attempt[n++] = b;
         if (b != static_cast<unsigned char>(s[i])) {
             while (n > 0)
@@ -229,71 +339,85 @@ int testscan(int c, const char *s)
 // continue one (it is then the next to be delivered).
 int skip_escape()
 {
-    int b = nextchar(false);
+    int b = key_byte();
     int lo, hi;                     // the bytes that may end the sequence
     if (b == '[') {
         do
-            b = nextchar(false);
+            b = key_byte();
         while (b >= 0x20 && b <= 0x3f);
         lo = 0x40;
         hi = 0x7e;
     } else if (b == 'O') {
-        b = nextchar(false);
+        b = key_byte();
         lo = 0x20;
         hi = 0x7e;
     } else if (b >= 0x20 && b <= 0x7e) {
         while (b >= 0x20 && b <= 0x2f)
-            b = nextchar(false);
+            b = key_byte();
         lo = 0x30;
         hi = 0x7e;
     } else {
         ungetKchar(b);
-        return ESC;
+        return KEY_ESC;
     }
     // A byte that can neither continue nor end it breaks it off and is
     // delivered on its own.
     if (b < lo || b > hi)
         ungetKchar(b);
-    putchar('\a');
+    putchar(BELL);
     return NONE;
 }
 
-// One key from the byte c: a key code, NONE for a discarded sequence, or
-// PASTE.
-int decode(int c)
+// CR or LF, inside a paste or not: K_DOWN when the line end moves on (in
+// a paste, or with more input waiting), else the key itself. The LF of a
+// CR LF that moved on is dropped.
+int line_end(int c, bool after_cr, bool in_paste)
+{
+    if (c == KEY_LF && after_cr)
+        return NONE;
+    if (!in_paste && !more_waiting())
+        return c;
+    dec.after_cr = c == KEY_CR;
+    return K_DOWN;
+}
+
+// A byte that begins no key string.
+int plain_byte(int c, bool after_cr)
+{
+    return c == KEY_CR || c == KEY_LF ? line_end(c, after_cr, false) : c;
+}
+
+// One key from the byte c: a key code, NONE for a discarded sequence or a
+// refused Escape, or PASTE.
+int decode(int c, bool after_cr)
 {
     // Most keys are plain bytes that begin no key string: they are
-    // returned without an attempt at each. A twin begins with the ESC of
-    // its slot's string, and ESC always takes the full path.
-    if (c != ESC && !begins_key(c))
-        return c;
-    char twin[4];
-    for (const key_entry &k : keys) {
-        const char *s = fm.*k.slot;
-        if (k.twin)
-            s = twin_of(s, twin);
-        if (k.code == PASTE && !form_paste_able())
-            continue;
-        if (testscan(c, s))
-            return k.code;
+    // returned without an attempt at each.
+    if (c != KEY_ESC && !begins_key(c))
+        return plain_byte(c, after_cr);
+    if (c == KEY_ESC && !more_waiting()) {
+        putchar(BELL);
+        return NONE;
     }
-    return c == ESC ? skip_escape() : c;
+    char twin[4];
+    for (const key_entry &k : keys)
+        if (testscan(c, key_string(k, twin)))
+            return k.code;
+    return c == KEY_ESC ? skip_escape() : plain_byte(c, after_cr);
 }
 
 // One byte of a pasted text: what it is typed as, or NONE.
-int paste_byte(int c)
+int paste_byte(int c, bool after_cr)
 {
-    bool after_cr = paste_cr;
-    paste_cr = c == '\r';
     if (testscan(c, fm.PE)) {
-        in_paste = false;
+        dec.in_paste = false;
         return NONE;
     }
-    if (c == '\n' && after_cr)
-        return NONE;
-    if (c == '\n' || c == '\r' || c == '\t')
+    if (c == KEY_LF || c == KEY_CR)
+        return line_end(c, after_cr, true);
+    if (c == KEY_TAB)
         return K_DOWN;
-    if (c < 0x20 || c == 0x7f)
+    if (c < 0x20 || c == KEY_DEL)
         return NONE;
     return c;
 }
@@ -303,36 +427,54 @@ int paste_byte(int c)
 int size_changed()
 {
     int rows, cols;
-    too_small = !form_size_ok(&rows, &cols);
-    if (too_small) {
+    dec.too_small = !form_size_ok(&rows, &cols);
+    if (dec.too_small) {
         form_show_small(rows, cols);
         return NONE;
     }
     return K_REPAINT;
 }
 
+// The key a byte read begins.
+int key_of(int c)
+{
+    const bool after_cr = dec.after_cr;
+    dec.after_cr = false;
+    if (dec.in_paste) {
+        dec.pasted = true;
+        return paste_byte(c, after_cr);
+    }
+    dec.pasted = false;
+    int k = decode(c, after_cr);
+    if (k == PASTE) {
+        dec.in_paste = true;
+        k = NONE;
+    }
+    return k;
+}
+
 }  // namespace
 
 void ungetKchar(int c)
 {
-    if (ungetcnt < UNGET_MAX)
-        ungetbuff[ungetcnt++] = c;
+    if (dec.ungetcnt < UNGET_MAX)
+        dec.unget[dec.ungetcnt++] = c;
 }
 
 void getKchar_hold(bool hold)
 {
-    hold_mask = hold;
-    mask_read = false;
+    dec.hold = hold;
+    dec.setup_read = false;
 }
 
 int getKchar_cnt()
 {
-    return ungetcnt;
+    return dec.ungetcnt;
 }
 
 bool getKchar_pasted()
 {
-    return pasted;
+    return dec.pasted;
 }
 
 // getKchar, and with `flush` false the rest of a key whose first byte it
@@ -343,23 +485,9 @@ static int next_key(bool flush)
     for (;;) {
         if (flush)
             fflush(stdout);
-        int c = nextchar(true);
-        int k;
-        if (c == EVENT) {
-            k = form_take_events() ? size_changed() : NONE;
-        } else if (in_paste) {
-            k = paste_byte(c);
-            pasted = true;
-        } else {
-            k = decode(c);
-            pasted = false;
-            if (k == PASTE) {
-                in_paste = true;
-                paste_cr = false;
-                k = NONE;
-            }
-        }
-        if (k == NONE || (too_small && k != K_REPAINT))
+        int c = next_byte(!flush, true);
+        int k = c == EVENT ? (form_take_events() ? size_changed() : NONE) : key_of(c);
+        if (k == NONE || (dec.too_small && k != K_REPAINT))
             continue;
         return k;
     }
@@ -367,6 +495,7 @@ static int next_key(bool flush)
 
 int getKchar()
 {
+    form_need_init("getKchar");
     return next_key(true);
 }
 

@@ -25,8 +25,6 @@
 #include <dirent.h>
 #include <termcap.h>
 
-static const char OPTION_CHARS[] = "<>[]{}()sdlxfFXYb";
-static const char TYPE_CHARS[] = "sdlxfFXYb[]{}()";
 static const char STOP_CHARS[] = "%@;+-";
 
 enum { PATH_MAX_LEN = 127, NAME_MAX_LEN = 127, SUFFIX_MAX_LEN = 11 };
@@ -67,43 +65,18 @@ static bool read_bound(const char *s, unsigned long limit, unsigned long *out)
     return true;
 }
 
-// The step that takes a '$' bound's argument, by the type it bounds.
-static int dollar_step(char type, int is_max)
+// The step that takes a '$' bound's argument, by the kind it bounds.
+static int dollar_step(type_kind kind, int is_max)
 {
-    switch (type) {
-    case 'l': return is_max ? FSPEC_LMAX_LONG : FSPEC_LMIN_LONG;
-    case '[':
-    case 'd':
-    case 'x': return is_max ? FSPEC_LMAX : FSPEC_LMIN;
-    case 'X':
-    case 'Y': return FSPEC_DMAX_INT;
-    case 'f': return is_max ? FSPEC_DMAX_FLOAT : FSPEC_DMIN_FLOAT;
-    default: return is_max ? FSPEC_DMAX_DOUBLE : FSPEC_DMIN_DOUBLE;
-    }
+    if (kind == TK_REAL)
+        return is_max ? FSPEC_MAX_REAL : FSPEC_MIN_REAL;
+    return is_max ? FSPEC_MAX_INT : FSPEC_MIN_INT;
 }
 
 // A bound written as a number into the record; false when none can be read.
-static bool literal_bound(const char *pos, char type, int is_max, fld_t *rec)
+static bool literal_bound(const char *pos, type_kind kind, int is_max, fld_t *rec)
 {
-    unsigned long v;
-    switch (type) {
-    case '[':
-    case 'd':
-    case 'x':
-    case 'l':
-        // An 'x' bound is unsigned 32-bit, kept in the record's int32 as
-        // its bit pattern; the others must fit a signed 32-bit value.
-        if (!read_bound(pos, type == 'x' ? UINT32_MAX : INT32_MAX, &v))
-            return false;
-        *(is_max ? &rec->lmax : &rec->lmin) = static_cast<int32_t>(static_cast<uint32_t>(v));
-        return true;
-    case 'X':
-    case 'Y':
-        if (!read_bound(pos, INT32_MAX, &v))
-            return false;
-        rec->dmax = static_cast<double>(v);
-        return true;
-    default: {       // 'f' and 'F'
+    if (kind == TK_REAL) {
         char *end;
         double d = strtod(pos, &end);
         if (end == pos)
@@ -111,7 +84,13 @@ static bool literal_bound(const char *pos, char type, int is_max, fld_t *rec)
         *(is_max ? &rec->dmax : &rec->dmin) = d;
         return true;
     }
-    }
+    // A hex bound is unsigned 32-bit, kept in the record's int32 as its bit
+    // pattern; the others must fit a signed 32-bit value.
+    unsigned long v;
+    if (!read_bound(pos, kind == TK_HEX ? UINT32_MAX : INT32_MAX, &v))
+        return false;
+    *(is_max ? &rec->lmax : &rec->lmin) = static_cast<int32_t>(static_cast<uint32_t>(v));
+    return true;
 }
 
 // One bound option: '<' (is_max) or '>' at *pos, a number or '$'. What it
@@ -125,41 +104,35 @@ static const char *bound(const char *spec, const char *pos, fld_t *rec, int is_m
     // bound's number plus 10 columns.
     const int width = static_cast<int>(pos - spec) + 10;
     const char *t = pos;
-    if (!frmPeekAhead(&t, TYPE_CHARS, STOP_CHARS))
+    if (!frmPeekAhead(&t, type_letters(), STOP_CHARS))
         form_error(FORM_EXIT, "\ngetfspec - field data type not found: %*s\n", width, spec);
     *code = FSPEC_NEXT;
-    switch (*t) {
-    case 's':
-    case 'b':
+    const field_type *type = type_by_letter(*t);
+    switch (type->kind) {
+    case TK_TEXT:
         form_error(FORM_EXIT,
                    is_max ? "\ngetfspec: string/barcode spec can't have max value: %*s\n"
                           : "\ngetfspec - string/barcode spec can't have min value: %*s\n",
                    width, spec);
-    case 'X':
-    case 'Y':
-        if (!is_max)         // no minimum: nothing is read
-            return pos + strcspn(pos, OPTION_CHARS);
+    case TK_LIST:
+        return pos + strcspn(pos, option_letters());
+    case TK_LIST_MASK:
+        if (*t != type->opener)     // the closing bracket: no bound is read
+            return pos + strcspn(pos, option_letters());
         break;
-    case '[':
-    case 'd':
-    case 'x':
-    case 'l':
-    case 'f':
-    case 'F':
+    default:
         break;
-    default:                 // a bracket: no bound is read
-        return pos + strcspn(pos, OPTION_CHARS);
     }
     if (argvalue(&pos)) {
-        *code = dollar_step(*t, is_max);
+        *code = dollar_step(type->kind, is_max);
         return pos;
     }
-    if (!literal_bound(pos, *t, is_max, rec))
+    if (!literal_bound(pos, type->kind, is_max, rec))
         form_error(FORM_EXIT,
                    is_max ? "\ngetfspec - illegal max specifier: %*s\n"
                           : "\ngetfspec - illegal min specifier: %*s\n",
                    width, spec);
-    return pos + strcspn(pos, OPTION_CHARS);
+    return pos + strcspn(pos, option_letters());
 }
 
 // Appends a zero-filled node to the field's ring, keeping it closed.
@@ -362,29 +335,11 @@ static const char *dir_list(const char *spec, const char *pos, fld_t *rec)
     return pos;
 }
 
-const char *getfspec(const char *spec, const char *pos, fld_t *rec,
-                     int *mingiven, int *maxgiven, int *code)
+// An option: a bound or the items of a list.
+static const char *option(const char *spec, const char *pos, fld_t *rec,
+                          int *mingiven, int *maxgiven, int *code)
 {
-    *code = FSPEC_NEXT;
     switch (*pos) {
-    case 's': rec->type = F_STRING; break;
-    case 'd': rec->type = F_INT; break;
-    case 'l': rec->type = F_LONG; break;
-    case 'f': rec->type = F_FLOAT; break;
-    case 'F': rec->type = F_DOUBLE; break;
-    case 'x': rec->type = F_HEX; break;
-    // A closing bracket is a type only after its list: item_list and
-    // dir_list leave a provisional type behind.
-    case ']':
-    case ')':
-        if (rec->type != F_CHOICE)
-            illegal(spec, pos);
-        rec->type = *pos == ']' ? F_CHOICE : F_OPEN;
-        break;
-    case '}':
-        if (rec->type != F_DIR)
-            illegal(spec, pos);
-        break;
     case '<':
         return bound(spec, pos, rec, 1, maxgiven, code);
     case '>':
@@ -397,6 +352,24 @@ const char *getfspec(const char *spec, const char *pos, fld_t *rec,
     default:
         illegal(spec, pos);
     }
+}
+
+const char *getfspec(const char *spec, const char *pos, fld_t *rec,
+                     int *mingiven, int *maxgiven, int *code)
+{
+    *code = FSPEC_NEXT;
+    const field_type *t = type_by_letter(*pos);
+    if (!t || *pos == t->opener)
+        return option(spec, pos, rec, mingiven, maxgiven, code);
+    if (t->opener) {
+        // A closing bracket is a type only after its list: item_list and
+        // dir_list leave a provisional type behind ("[...]" and "(...)"
+        // share the item list, and the closing bracket decides).
+        const int provisional = t->code == F_DIR ? F_DIR : F_CHOICE;
+        if (rec->type != provisional)
+            illegal(spec, pos);
+    }
+    rec->type = t->code;
     *code = FSPEC_TYPE;
     return pos + 1;
 }

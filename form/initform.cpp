@@ -10,21 +10,22 @@
 // (so nothing typed ahead or pasted reaches the shell), and sends `me`,
 // `se`, `CS` and `BD`.
 //
-// Signals: SIGINT, SIGTERM, SIGTSTP, SIGCONT and SIGWINCH are blocked from
-// the first line of initform on, and let through only while the program
-// waits: in getKchar's wait for input; SIGINT and SIGTERM also between
-// form_sig_window(true) and form_sig_window(false). The SIGINT/SIGTERM
-// handler ends the process through exit(), whose hook and stdio flush thus
-// never interrupt code that is itself inside stdio. The other three only
+// Signals: SIGINT, SIGTERM, SIGQUIT, SIGTSTP, SIGCONT and SIGWINCH are
+// blocked from the first line of initform on, and let through only while
+// the program waits: in getKchar's wait for input; the first three also
+// between form_sig_window(true) and form_sig_window(false). Their handler
+// ends the process through exit() (with FM_SIGDFL: the exit hook's work,
+// then the signal's default action), which thus never interrupts code that
+// is itself inside stdio. The other three only
 // note what happened; form_take_events() does the work when getKchar is
 // about to wait: a suspend gives the terminal back (attributes off, paste
 // off, cursor below the form, saved settings) before the process stops,
 // and form mode returns once it is continued.
 //
-// A start-up failure after form mode was entered flushes its message in
-// form mode (so its bytes are the ones written), puts the saved settings
-// back and ends with status -1; the exit hook does not exist yet then, so
-// nothing of `me`/`se`/`CS` is sent, even when some of them were loaded.
+// A start-up failure puts the saved settings back before its message goes
+// out (so each line ends where the shell's next one begins) and ends with
+// status -1; the exit hook does not exist yet then, so nothing of
+// `me`/`se`/`CS` is sent, even when some of them were loaded.
 #include "form/form_priv.h"
 
 #include <termcap.h>
@@ -39,20 +40,11 @@
 #include <unistd.h>
 
 fm_t fm;
-
-// The settings from before form mode was first entered.
-static termios std_setup;
-// The form-mode settings, applied again when the process is continued.
-static termios form_setup;
-// 1 until form mode is entered; never set back.
-static int fNorm = 1;
-// The handlers of SIGTSTP, SIGCONT and SIGWINCH are installed.
-static bool job_handlers = false;
-static volatile sig_atomic_t ev_tstp, ev_cont, ev_winch;
+form_term_t form_term;
 
 // Default page-key strings: previous and next page for "xterm", then the
 // same pair for "vt200". Only used when the entry has none of its own.
-static char termcap[4][5] = {"\x1b[5z", "\x1b[6z", "\x1b[5~", "\x1b[6~"};
+static char default_page_keys_text[4][5] = {"\x1b[5z", "\x1b[6z", "\x1b[5~", "\x1b[6~"};
 
 // The one string every missing capability points to.
 static char empty_cap[1] = "";
@@ -101,14 +93,29 @@ const fm_cap_t fm_caps[] = {
 };
 const size_t fm_ncaps = sizeof fm_caps / sizeof fm_caps[0];
 
-// SIGINT and SIGTERM: the two signals that end the program, let through
-// only where it waits.
+// The strings only the layer itself sends, loaded in the same pass into
+// form_term's own area (so fm's area holds what it always held).
+const term_cap_t term_caps[] = {
+    {"ti", &form_term_t::ti}, {"te", &form_term_t::te},
+    {"ks", &form_term_t::ks}, {"ke", &form_term_t::ke},
+    {"cr", &form_term_t::cr}, {"do", &form_term_t::down},
+    {"up", &form_term_t::up}, {"le", &form_term_t::left},
+    {"DO", &form_term_t::down_n}, {"UP", &form_term_t::up_n},
+    {"RI", &form_term_t::right_n}, {"LE", &form_term_t::left_n},
+    {"ec", &form_term_t::erase_n}, {"rp", &form_term_t::repeat},
+};
+
+// SIGINT, SIGTERM and SIGQUIT: the signals that end the program, let
+// through only where it waits. Quit is an interrupt here: a core file of a
+// form helps nobody, and the terminal must come back.
+static const int end_signals[] = {SIGINT, SIGTERM, SIGQUIT};
+
 static sigset_t form_signals()
 {
     sigset_t s;
     sigemptyset(&s);
-    sigaddset(&s, SIGINT);
-    sigaddset(&s, SIGTERM);
+    for (int sig : end_signals)
+        sigaddset(&s, sig);
     return s;
 }
 
@@ -127,21 +134,32 @@ sigset_t all_signals()
 void job_handler(int sig)
 {
     if (sig == SIGTSTP)
-        ev_tstp = 1;
+        form_term.ev_tstp = 1;
     else if (sig == SIGCONT)
-        ev_cont = 1;
+        form_term.ev_cont = 1;
     else
-        ev_winch = 1;
+        form_term.ev_winch = 1;
 }
 
-// Ends a failed start-up: the message (already in the stream) goes out in
-// form mode, then the terminal gets its settings back.
+// The settings from before form mode, where it was entered.
+void settings_back()
+{
+    if (form_term.in_form)
+        tcsetattr(fileno(stdin), TCSAFLUSH, &form_term.user_setup);
+}
+
+// Ends a failed start-up: the terminal gets its settings back, then the
+// message (still in the stream's buffer) goes out.
 [[noreturn]] void startup_fail()
 {
+    settings_back();
     fflush(stdout);
-    if (!fNorm)
-        tcsetattr(fileno(stdin), TCSAFLUSH, &std_setup);
     exit(-1);
+}
+
+bool loaded(const char *cap)
+{
+    return cap && *cap;
 }
 
 void send_if_loaded(const char *cap)
@@ -150,7 +168,8 @@ void send_if_loaded(const char *cap)
         writeterm(cap);
 }
 
-// The terminal as the user had it: attributes off, paste off.
+// The terminal as the user had it: attributes off, paste off. What the
+// screen model knew of the cursor's place no longer holds.
 void send_restore()
 {
     send_if_loaded(fm.me);
@@ -158,6 +177,38 @@ void send_restore()
     send_if_loaded(fm.CS);
     if (form_paste_able())
         writeterm(fm.BD);
+    if (loaded(fm.me))
+        form_term.model.attr_sent = 0;
+    term_unknown();
+}
+
+// The alternate screen (`ti`) and keypad transmit (`ks`) where the entry
+// has them: the form's screen, and the keys as the entry describes them.
+void screen_modes_on()
+{
+    if (loaded(form_term.ti) && !form_term.alt_screen) {
+        writeterm(form_term.ti);
+        form_term.alt_screen = true;
+    }
+    if (loaded(form_term.ks) && !form_term.keypad_on) {
+        writeterm(form_term.ks);
+        form_term.keypad_on = true;
+    }
+}
+
+// Their ends, each sent once for each start: a second `te` (the exit
+// hook's, after the program's messages) would put the cursor back where
+// it was before the form.
+void screen_modes_off()
+{
+    if (form_term.keypad_on) {
+        writeterm(form_term.ke);
+        form_term.keypad_on = false;
+    }
+    if (form_term.alt_screen) {
+        writeterm(form_term.te);
+        form_term.alt_screen = false;
+    }
 }
 
 // ^Z: the terminal goes back before the process stops, and form mode
@@ -166,10 +217,17 @@ void send_restore()
 void suspend()
 {
     send_restore();
-    writeterm(tgoto(fm.cm, 0, 23));
-    putchar('\n');
+    // The user's own screen comes back with its cursor; on the one screen
+    // the shell goes on below the form.
+    const bool own_screen = form_term.alt_screen;
+    screen_modes_off();
+    if (!own_screen) {
+        term_move(24, 1);
+        putchar('\n');
+        term_unknown();
+    }
     fflush(stdout);
-    tcsetattr(fileno(stdin), TCSAFLUSH, &std_setup);
+    tcsetattr(fileno(stdin), TCSAFLUSH, &form_term.user_setup);
 
     struct sigaction dfl, was;
     memset(&dfl, 0, sizeof dfl);
@@ -189,38 +247,51 @@ void suspend()
     const timespec now{0, 0};
     while (sigtimedwait(&cont, nullptr, &now) == SIGCONT) {
     }
-    ev_cont = 1;
+    form_term.ev_cont = 1;
+}
+
+// A uiSetForm that failed: the settings from before, and form mode not
+// entered.
+void form_mode_undone()
+{
+    settings_back();
+    form_term.in_form = false;
 }
 
 }  // namespace
 
 int uiSetForm(int mode)
 {
-    if (!fNorm)
+    if (form_term.in_form)
         return 0;
-    fNorm = 0;
+    form_term.in_form = true;
 
-    tcgetattr(fileno(stdin), &std_setup);
-    termios t = std_setup;
-    t.c_iflag = (std_setup.c_iflag & (IXON | IXANY | IXOFF)) | IGNBRK;
+    tcgetattr(fileno(stdin), &form_term.user_setup);
+    termios t = form_term.user_setup;
+    t.c_iflag = (form_term.user_setup.c_iflag & (IXON | IXANY | IXOFF)) | IGNBRK;
     t.c_oflag = 0;
-    t.c_cflag = (std_setup.c_cflag & (CBAUD | CRTSCTS | HUPCL | CLOCAL)) | CS8 | CREAD;
+    t.c_cflag = (form_term.user_setup.c_cflag & (CBAUD | CRTSCTS | HUPCL | CLOCAL)) | CS8 | CREAD;
     cfsetispeed(&t, cfgetospeed(&t));
     t.c_lflag = (mode & FM_NOSIG) ? 0 : ISIG;
-    t.c_cc[VMIN] = 1;
+    // A read never waits: it returns 0 when nothing is there. getKchar
+    // waits in ppoll, and asks with a read whether more input is waiting.
+    t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     tcsetattr(fileno(stdin), TCSANOW, &t);
-    form_setup = t;
+    form_term.form_setup = t;
 
     if (mode & FM_REOPEN) {
         // No terminal name means nothing to re-open: a failure, not a
         // re-open of whatever standard output happens to be.
+        // A failure leaves the terminal as it was, then says so.
         const char *tty = ttyname(fileno(stdout));
         if (!tty || !freopen(tty, "w", stdout)) {
+            form_mode_undone();
             perror("uiSetForm - Cannot reopen stdout");
             return -1;
         }
         if (setvbuf(stdout, nullptr, _IOFBF, 1024) != 0) {
+            form_mode_undone();
             perror("Set buffered IO mode error");
             return -1;
         }
@@ -231,13 +302,14 @@ int uiSetForm(int mode)
 void uiSetNorm()
 {
     // Before form mode was entered there are no saved settings to apply.
-    if (!fNorm)
-        tcsetattr(fileno(stdin), TCSAFLUSH, &std_setup);
+    if (form_term.in_form)
+        tcsetattr(fileno(stdin), TCSAFLUSH, &form_term.user_setup);
     send_restore();
+    screen_modes_off();
     // Suspend and resize are the form's business only while it is shown:
     // from here on (and in the commands run next) they act as by default.
-    if (job_handlers) {
-        job_handlers = false;
+    if (form_term.job_handlers) {
+        form_term.job_handlers = false;
         struct sigaction dfl;
         memset(&dfl, 0, sizeof dfl);
         dfl.sa_handler = SIG_DFL;
@@ -247,11 +319,24 @@ void uiSetNorm()
             sigaction(sig, &dfl, nullptr);
             sigaddset(&s, sig);
         }
-        ev_tstp = 0;
-        ev_cont = 0;
-        ev_winch = 0;
+        form_term.ev_tstp = 0;
+        form_term.ev_cont = 0;
+        form_term.ev_winch = 0;
         sigprocmask(SIG_UNBLOCK, &s, nullptr);
     }
+}
+
+// Kept apart from the call: a library message, never one of the program's.
+static const char need_init_text[] = "%s: the terminal is not set up: initform() was not called\n";
+
+void form_need_init(const char *who)
+{
+    // A table filled by hand (the tests, the fuzz harness) counts as set up.
+    if (fm.cm)
+        return;
+    fflush(stdout);
+    fprintf(stderr, need_init_text, who);
+    exit(-1);
 }
 
 bool form_paste_able()
@@ -273,42 +358,55 @@ bool form_size_ok(int *rows, int *cols)
 
 void form_show_small(int rows, int cols)
 {
-    writeterm(fm.cl);
-    reset_attr(0);
-    printf("terminal too small (%dx%d): the form needs 80x24", cols, rows);
+    term_clear();
+    term_attr(0);
+    char line[80];
+    const int n = snprintf(line, sizeof line, "terminal too small (%dx%d): the form needs 80x24", cols, rows);
+    term_text(line, static_cast<size_t>(n), n);
 }
 
 bool form_events_pending()
 {
-    return ev_tstp || ev_cont || ev_winch;
+    return form_term.ev_tstp || form_term.ev_cont || form_term.ev_winch;
 }
 
 bool form_take_events()
 {
     bool paint = false;
-    if (ev_tstp) {
-        ev_tstp = 0;
+    if (form_term.ev_tstp) {
+        form_term.ev_tstp = 0;
         suspend();
     }
-    if (ev_cont) {
+    if (form_term.ev_cont) {
         // Continued: whatever the shell did to the terminal meanwhile, form
         // mode (and paste) again.
-        ev_cont = 0;
-        tcsetattr(fileno(stdin), TCSANOW, &form_setup);
+        form_term.ev_cont = 0;
+        tcsetattr(fileno(stdin), TCSANOW, &form_term.form_setup);
+        screen_modes_on();
         if (form_paste_able())
             writeterm(fm.BE);
         paint = true;
     }
-    if (ev_winch) {
-        ev_winch = 0;
+    if (form_term.ev_winch) {
+        form_term.ev_winch = 0;
         paint = true;
     }
     return paint;
 }
 
-void form_sig_handler(int)
+void form_sig_handler(int sig)
 {
-    exit(0);
+    if (!form_term.sig_default)
+        exit(0);
+    uiSetNorm();
+    fflush(stdout);
+    signal(sig, SIG_DFL);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, sig);
+    sigprocmask(SIG_UNBLOCK, &s, nullptr);
+    raise(sig);
+    _exit(128 + sig);   // a default action that did not end the process
 }
 
 void form_sig_window(bool open)
@@ -345,6 +443,7 @@ const char *open_entry()
     static char entry[1024];   // ncurses keeps the entry itself
     switch (tgetent(entry, term)) {
     case -1:
+        settings_back();   // perror writes at once
         perror("Cannot open TERMCAP file");
         startup_fail();
     case 0:
@@ -356,24 +455,22 @@ const char *open_entry()
     return term;
 }
 
-// Copies the entry's string for one capability into the area; a missing
-// or empty one becomes the empty string.
-void load_cap(const fm_cap_t &c, char *&area, const char *area_end)
+// The entry's string for one capability, copied into an area of `size`
+// bytes; a missing or empty one is the empty string.
+char *load_cap(const char *id, char *&area, const char *area_end, size_t size)
 {
-    const char *s = tgetstr(c.id, nullptr);
-    char *&slot = fm.*c.slot;
-    if (!s || s == reinterpret_cast<const char *>(-1) || !*s) {
-        slot = empty_cap;
-    } else {
-        size_t n = strlen(s) + 1;
-        if (n > static_cast<size_t>(area_end - area)) {
-            printf("tty capabilities do not fit in %zu bytes\n", sizeof fm.area);
-            startup_fail();
-        }
-        memcpy(area, s, n);
-        slot = area;
-        area += n;
+    const char *s = tgetstr(id, nullptr);
+    if (!s || s == reinterpret_cast<const char *>(-1) || !*s)
+        return empty_cap;
+    size_t n = strlen(s) + 1;
+    if (n > static_cast<size_t>(area_end - area)) {
+        printf("tty capabilities do not fit in %zu bytes\n", size);
+        startup_fail();
     }
+    char *at = area;
+    memcpy(at, s, n);
+    area += n;
+    return at;
 }
 
 // Every capability in table order; a required one that is missing ends
@@ -384,8 +481,7 @@ void load_caps()
     char *area = fm.area;
     const char *area_end = fm.area + sizeof fm.area;
     for (const fm_cap_t &c : fm_caps) {
-        load_cap(c, area, area_end);
-        char *slot = fm.*c.slot;
+        char *slot = fm.*c.slot = load_cap(c.id, area, area_end, sizeof fm.area);
         if (c.missing && !*slot) {
             puts(c.missing);
             startup_fail();
@@ -393,6 +489,11 @@ void load_caps()
         if (c.arrow && strncmp(slot, "\x1b" "O", 2) == 0)
             slot[1] = '[';
     }
+    char *own = form_term.area;
+    const char *own_end = form_term.area + sizeof form_term.area;
+    for (const term_cap_t &c : term_caps)
+        form_term.*c.slot = load_cap(c.id, own, own_end, sizeof form_term.area);
+    form_term.move_safe = tgetflag("ms") > 0;
 }
 
 // Page keys for "xterm" and "vt200" entries that have none of their own.
@@ -403,9 +504,9 @@ void default_page_keys(const char *term)
         if (strcmp(term, pagekey_terms[i]) != 0)
             continue;
         if (!*fm.kP)
-            fm.kP = termcap[2 * i];
+            fm.kP = default_page_keys_text[2 * i];
         if (!*fm.kN)
-            fm.kN = termcap[2 * i + 1];
+            fm.kN = default_page_keys_text[2 * i + 1];
     }
 }
 
@@ -425,16 +526,23 @@ void install_handlers(const sigset_t &sigs)
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = form_sig_handler;
     sa.sa_mask = sigs;   // one exit at a time
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    for (int sig : end_signals)
+        sigaction(sig, &sa, nullptr);
     // No SA_RESTART: the wait for a key returns to act on them.
     sa.sa_handler = job_handler;
     for (int sig : job_signals)
         sigaction(sig, &sa, nullptr);
-    job_handlers = true;
+    form_term.job_handlers = true;
 }
 
 }  // namespace
+
+void form_load_entry()
+{
+    const char *term = open_entry();
+    load_caps();
+    default_page_keys(term);
+}
 
 void initform(int mode)
 {
@@ -442,16 +550,16 @@ void initform(int mode)
     sigset_t sigs = all_signals();
     sigprocmask(SIG_BLOCK, &sigs, nullptr);
 
+    form_term.sig_default = (mode & FM_SIGDFL) != 0;
     enter_form_mode(mode);
-    const char *term = open_entry();
-    load_caps();
-    default_page_keys(term);
+    form_load_entry();
     check_size();
 
     atexit(uiSetNorm);
     install_handlers(sigs);
 
-    writeterm(fm.cl);
+    screen_modes_on();
+    term_clear();
     if (form_paste_able())
         writeterm(fm.BE);
 }

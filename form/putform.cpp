@@ -82,6 +82,12 @@ void show_banner(int noesc)
 
 int putformv(int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
 {
+    return putformv_from(0, drawmode, noesc, edit, tmpl, ap);
+}
+
+int putformv_from(int field, int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
+{
+    form_need_init("putform");
     int row = 1, col = 1, attr = 0;
     fldlist_t list{nullptr, nullptr};
     scanflags_t sflags{};     // nopos and roonly both clear
@@ -101,9 +107,9 @@ int putformv(int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
     const shown_form me{tmpl, drawmode, noesc, banner, ap, first_arg};
     const shown_form *outer = showing;
     showing = &me;
-    int result = forminput(&list, noesc, edit);
+    int result = forminput(&list, field, noesc, edit);
     showing = outer;
-    if (result == 0)
+    if (result == FM_ACCEPT)
         fflush(stdout);
     fldrelease(&list);
     return result;

@@ -93,27 +93,26 @@ const char *readonly_choice(const char *spec, const char *tp, int attr, int *col
     return p + 1;
 }
 
-// The flags a format may hold for the conversion: anything else is refused.
-const char *allowed_flags(const char *spec, const char *mods, const char *tp)
+// The type of a read-only field; the flags its format may hold are its
+// record's, anything else is refused.
+const field_type *readonly_type(const char *spec, const char *mods, const char *tp)
 {
     for (const char *m = mods; m < tp; m++)
         if (strchr("?!*", *m))
             form_error(FORM_EXIT, "\nAttribute \"%c\" not allowed for read only fields: %s\n",
                        *m, spec);
-    if (!strchr("sdlxfF", *tp))
+    const field_type *t = type_by_letter(*tp);
+    if (!t || !t->ro_flags)
         form_error(FORM_EXIT, "\nField Type \"%c\" invalid for read only fields: %s\n", *tp,
                    spec);
-    switch (*tp) {
-    case 's': return "-";
-    case 'd': case 'l': return "-+ 0";
-    default: return "-+ #0";
-    }
+    return t;
 }
 
 // The value formatted into `text` by "%" flags width .prec and the
-// conversion of type letter `tp`; the result of snprintf.
-int format_value(char (&text)[TEXT_MAX + 1], const char *spec, char tp, const char *flags,
-                 int width, int prec, form_args *ap)
+// conversion of type t; the result of snprintf. A hex value is shown with
+// its leading zeros.
+int format_value(char (&text)[TEXT_MAX + 1], const char *spec, const field_type *t,
+                 const char *flags, int width, int prec, form_args *ap)
 {
     char fmt[32];
     char w[12] = "", pr[16] = "";  // room for any int, so no compiler sees a cut
@@ -121,34 +120,25 @@ int format_value(char (&text)[TEXT_MAX + 1], const char *spec, char tp, const ch
         snprintf(w, sizeof w, "%d", width);
     if (prec >= 0)
         snprintf(pr, sizeof pr, ".%d", prec);
-    switch (tp) {
-    case 's': {
+    if (t->var == form_arg::CHARS) {
         // The string is read no further than the array the call showed.
         const form_arg &a = arg_string(ap, spec);
         size_t len = strnlen(a.cs, a.size && a.size < TEXT_MAX + 1 ? a.size : TEXT_MAX + 1);
         if (prec >= 0 && static_cast<size_t>(prec) < len)
             len = static_cast<size_t>(prec);
-        snprintf(fmt, sizeof fmt, "%%-%s%s.*s", flags, w);
+        snprintf(fmt, sizeof fmt, "%%-%s%s.*%s", flags, w, t->ro_conv);
         return snprintf(text, sizeof text, fmt, static_cast<int>(len), a.cs);
     }
-    case 'd':
-        snprintf(fmt, sizeof fmt, "%%%s%s%sd", flags, w, pr);
-        return snprintf(text, sizeof text, fmt, *arg_take(ap, spec, form_arg::INT_P).ip);
-    case 'l':
-        snprintf(fmt, sizeof fmt, "%%%s%s%sld", flags, w, pr);
-        return snprintf(text, sizeof text, fmt, *arg_take(ap, spec, form_arg::LONG_P).lp);
-    case 'x':
-        snprintf(fmt, sizeof fmt, "%%0%s%s%sX", flags, w, pr);
-        return snprintf(text, sizeof text, fmt, *arg_take(ap, spec, form_arg::UINT_P).up);
-    case 'f':
-        snprintf(fmt, sizeof fmt, "%%%s%s%sf", flags, w, pr);
-        return snprintf(text, sizeof text, fmt,
-                        static_cast<double>(*arg_take(ap, spec, form_arg::FLOAT_P).fp));
-    case 'F':
-        snprintf(fmt, sizeof fmt, "%%%s%s%sf", flags, w, pr);
-        return snprintf(text, sizeof text, fmt, *arg_take(ap, spec, form_arg::DOUBLE_P).dp);
+    snprintf(fmt, sizeof fmt, "%%%s%s%s%s%s", t->kind == TK_HEX ? "0" : "", flags, w, pr, t->ro_conv);
+    const form_arg &a = arg_take(ap, spec, t->var);
+    switch (t->var) {
+    case form_arg::INT_P: return snprintf(text, sizeof text, fmt, *a.ip);
+    case form_arg::LONG_P: return snprintf(text, sizeof text, fmt, *a.lp);
+    case form_arg::UINT_P: return snprintf(text, sizeof text, fmt, *a.up);
+    case form_arg::FLOAT_P: return snprintf(text, sizeof text, fmt, static_cast<double>(*a.fp));
+    case form_arg::DOUBLE_P: return snprintf(text, sizeof text, fmt, *a.dp);
+    default: return -1;
     }
-    return -1;
 }
 
 }  // namespace
@@ -156,7 +146,7 @@ int format_value(char (&text)[TEXT_MAX + 1], const char *spec, char tp, const ch
 const char *readonly(const char *spec, int attr, int *col, form_args *ap)
 {
     const char *mods = spec + 2;
-    const char *tp = strpbrk(mods, "sdlxfFXYb[]{}()");
+    const char *tp = strpbrk(mods, type_letters());
     if (!tp)
         form_error(FORM_EXIT, "\nIllegal read only field specification, %s\n", spec);
     if (*tp == '{')
@@ -164,13 +154,13 @@ const char *readonly(const char *spec, int attr, int *col, form_args *ap)
     if (*tp == '[')
         return readonly_choice(spec, tp, attr, col, ap);
 
-    const char *allowed = allowed_flags(spec, mods, tp);
+    const field_type *t = readonly_type(spec, mods, tp);
     char flags[9];
     int width, prec;
-    if (!parse_mods(mods, static_cast<size_t>(tp - mods), allowed, flags, &width, &prec))
+    if (!parse_mods(mods, static_cast<size_t>(tp - mods), t->ro_flags, flags, &width, &prec))
         form_error(FORM_EXIT, "\nIllegal read only field specification, %s\n", spec);
     char text[TEXT_MAX + 1];
-    if (format_value(text, spec, *tp, flags, width, prec, ap) < 0)
+    if (format_value(text, spec, t, flags, width, prec, ap) < 0)
         text[0] = '\0';
     reset_attr(attr);
     fputs(text, stdout);

@@ -214,17 +214,10 @@ void scan_form(const char *tmpl, int drawmode, int *attr, int *row, int *col,
     const char *p = tmpl;
     while (*p) {
         const char *q = p + strcspn(p, "@^~%\\");
-        if (*q == '\0') {                       // the rest is literal text
-            flush_move(s);
-            if (drawmode == 2)
-                return;
-            reset_attr(*attr);
-            fputs(p, stdout);
-            *col += static_cast<int>(q - p);
-            return;
-        }
         if (q > p)
             literal(s, p, static_cast<size_t>(q - p));
+        if (*q == '\0')
+            return;
         switch (*q) {
         case '\\': p = escape(s, q); break;
         case '%': p = field(s, q); break;

@@ -4,9 +4,10 @@
 // into the caller's variable; badmin_int, badmax_int, badmin_float and
 // badmax_float put the range messages on the status line.
 //
-// Every message goes through logError with the display attributes off
-// (`me` through reset_attr) and the field's attributes back on after it,
-// so a message never takes the field's colours.
+// Every message goes to the status line through status_message (the
+// display attributes off, the rest of the line cleared) and the field's
+// attributes come back on after it, so a message never takes the field's
+// colours.
 //
 // Numbers are converted with overflow detection: digits that do not fit
 // the variable are out of range and get the range message, never a
@@ -21,24 +22,38 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// An integer bound as the field shows its values: a hex field's unsigned,
+// in hex; the others signed, in decimal.
+void bound_message(const fld_t *fld, const char *what, int32_t bound)
+{
+    if (type_of(fld->type)->kind == TK_HEX)
+        status_message("Value must be %s %X\a", what, static_cast<unsigned>(static_cast<uint32_t>(bound)));
+    else
+        status_message("Value must be %s %ld\a", what, static_cast<long>(bound));
+}
+
+}  // namespace
+
 void badmin_int(fld_t *fld)
 {
-    logError(0, "Value must be at least %ld\a", static_cast<long>(fld->lmin));
+    bound_message(fld, "at least", fld->lmin);
 }
 
 void badmax_int(fld_t *fld)
 {
-    logError(0, "Value must be at most %ld\a", static_cast<long>(fld->lmax));
+    bound_message(fld, "at most", fld->lmax);
 }
 
 void badmin_float(fld_t *fld)
 {
-    logError(0, "Value must be at least %*.*f\a", fld->width, fld->prec, fld->dmin);
+    status_message( "Value must be at least %*.*f\a", fld->width, fld->prec, fld->dmin);
 }
 
 void badmax_float(fld_t *fld)
 {
-    logError(0, "Value must be at most %*.*f\a", fld->width, fld->prec, fld->dmax);
+    status_message( "Value must be at most %*.*f\a", fld->width, fld->prec, fld->dmax);
 }
 
 namespace {
@@ -51,7 +66,6 @@ size_t text_len(const fld_t *f)
 
 void report(fld_t *f, void (*reporter)(fld_t *))
 {
-    reset_attr(0);
     reporter(f);
     reset_attr(f->attr);
 }
@@ -71,35 +85,21 @@ choice_t *find_item(const fld_t *f)
     return nullptr;
 }
 
+}  // namespace
+
+// Width characters, left-aligned, blank-padded, and the NUL: the stored
+// part of the text (the editor took no character it would not hold) and as
+// many of the blanks as the caller's bytes hold.
 int valid_string(fld_t *f, int store)
 {
     if (!store)
         return 1;
-    size_t len = text_len(f);
-    size_t i = 0;
-    while (i < len && f->buf[i] == ' ')
-        i++;
-    f->filled = i < len ? 1 : 0;
-    // Width characters, left-aligned, blank-padded, and the NUL: the text
-    // (the editor took no character it would not hold) and as many of the
-    // blanks as the caller's bytes hold; a character is never cut.
+    const text_span used = stored_span(f);
+    f->filled = used.end > used.first ? 1 : 0;
     char *v = static_cast<char *>(f->value);
-    const size_t size = f->vsize ? f->vsize : static_cast<size_t>(f->width) + 1;
-    size_t end = len;
-    while (end > i && f->buf[end - 1] == ' ')
-        end--;
-    size_t k = 0;
-    int cells = 0;
-    while (i < end && cells < f->width) {
-        size_t c = mb_cell_bytes(f->buf + i, end - i);
-        if (k + c >= size)
-            break;
-        memcpy(v + k, f->buf + i, c);
-        k += c;
-        i += c;
-        cells++;
-    }
-    for (; cells < f->width && k + 1 < size; cells++)
+    const size_t size = fld_vsize(f);
+    size_t k;
+    for (int cells = stored_copy(f, v, size, &k); cells < f->width && k + 1 < size; cells++)
         v[k++] = ' ';
     v[k] = '\0';
     return 1;
@@ -149,29 +149,18 @@ int valid_dir(fld_t *f, int store)
     return 1;
 }
 
+// The first word, at most width characters, never cut inside one.
 int valid_open(fld_t *f, int store)
 {
     if (!store)
         return 1;
-    char *v = static_cast<char *>(f->value);
-    size_t len = text_len(f);
-    const size_t size = f->vsize ? f->vsize : static_cast<size_t>(f->width) + 1;
-    // The first word, at most width characters, never cut inside one.
-    size_t k = 0;
-    for (int cells = 0; k < len && cells < f->width; cells++) {
-        const unsigned char b = static_cast<unsigned char>(f->buf[k]);
-        if (b < 0x80 && isspace(b))
-            break;
-        size_t c = mb_cell_bytes(f->buf + k, len - k);
-        if (k + c >= size)
-            break;
-        memcpy(v + k, f->buf + k, c);
-        k += c;
-    }
-    v[k] = '\0';
+    size_t k;
+    stored_copy(f, static_cast<char *>(f->value), fld_vsize(f), &k);
     f->filled = k > 0 ? 1 : 0;
     return 1;
 }
+
+namespace {
 
 // Rounds x half away from zero to a whole number. Inside the 32-bit range
 // this is the integer the comparison at a field's precision works with;
@@ -193,15 +182,15 @@ double round_whole(double x)
 // field holds anything but blanks.
 bool scan_number(fld_t *f, bool *started)
 {
-    const bool hex = f->type == F_HEX;
-    const bool integral = f->type == F_INT || f->type == F_LONG || hex;
+    const type_kind kind = type_of(f->type)->kind;
+    const bool hex = kind == TK_HEX;
+    const bool integral = kind != TK_REAL;
     bool blank_after = false, point = false;
     *started = false;
     for (int i = 0; i < f->width && f->buf[i] != '\0'; i++) {
         int c = static_cast<unsigned char>(f->buf[i]);
         if (blank_after && c != ' ') {
-            reset_attr(0);
-            logError(0, "Field can not have embedded blanks\a");
+            status_message("Field can not have embedded blanks\a");
             reset_attr(f->attr);
             return false;
         }
@@ -233,22 +222,16 @@ bool scan_number(fld_t *f, bool *started)
 void store_blank(fld_t *f, int store)
 {
     f->filled = 0;
-    if (!store || f->required)
-        return;
-    switch (f->type) {
-    case F_INT: *static_cast<int *>(f->value) = INT32_MIN; break;
-    case F_LONG: *static_cast<long *>(f->value) = INT32_MIN; break;
-    case F_HEX: *static_cast<unsigned *>(f->value) = 0x80000000u; break;
-    case F_FLOAT: *static_cast<float *>(f->value) = -FLT_MAX; break;
-    case F_DOUBLE: *static_cast<double *>(f->value) = -static_cast<double>(FLT_MAX); break;
-    }
+    if (store && !f->required)
+        type_of(f->type)->blank(f);
 }
 
 // d, l and x: strtoll/strtoull saturate on overflow, and a saturated value
 // is beyond every 32-bit bound, so the range check refuses it.
 int valid_integral(fld_t *f, int store)
 {
-    const bool hex = f->type == F_HEX;
+    const field_type *t = type_of(f->type);
+    const bool hex = t->kind == TK_HEX;
     char *end = nullptr;
     long long sv = 0;
     unsigned long long uv = 0;
@@ -268,9 +251,9 @@ int valid_integral(fld_t *f, int store)
         return 0;
     }
     if (store) {
-        switch (f->type) {
-        case F_INT: *static_cast<int *>(f->value) = static_cast<int>(sv); break;
-        case F_LONG: *static_cast<long *>(f->value) = static_cast<long>(sv); break;
+        switch (t->var) {
+        case form_arg::INT_P: *static_cast<int *>(f->value) = static_cast<int>(sv); break;
+        case form_arg::LONG_P: *static_cast<long *>(f->value) = static_cast<long>(sv); break;
         default: *static_cast<unsigned *>(f->value) = static_cast<unsigned>(uv); break;
         }
         f->filled = 1;
@@ -328,6 +311,8 @@ int valid_real(fld_t *f, int store)
     return 1;
 }
 
+}  // namespace
+
 // The conversion runs over the whole text as the scan left it.
 int valid_number(fld_t *f, int store)
 {
@@ -338,25 +323,13 @@ int valid_number(fld_t *f, int store)
         store_blank(f, store);
         return 1;
     }
-    if (f->type == F_FLOAT || f->type == F_DOUBLE)
+    if (type_of(f->type)->kind == TK_REAL)
         return valid_real(f, store);
     return valid_integral(f, store);
 }
 
-}  // namespace
-
 int valid_field(fld_t *fld, int store)
 {
-    switch (fld->type) {
-    case F_STRING: return valid_string(fld, store);
-    case F_CHOICE: return valid_choice(fld, store);
-    case F_DIR: return valid_dir(fld, store);
-    case F_OPEN: return valid_open(fld, store);
-    case F_INT:
-    case F_LONG:
-    case F_FLOAT:
-    case F_DOUBLE:
-    case F_HEX: return valid_number(fld, store);
-    default: return 1;
-    }
+    const field_type *t = type_of(fld->type);
+    return t ? t->check(fld, store) : 1;
 }

@@ -6,17 +6,19 @@
 // the byte modulo 4) and the form (bit 2: a form of directory lists that
 // found nothing, whose fields are 0 wide and which can never be accepted),
 // then the bytes the user types. They reach getKchar() through a pipe on
-// descriptor 0, followed by CR (accept) and ^E (leave, should the accept be
-// refused), so the form always ends before the input does: the decoder
-// ends the program at end of input. After an accepted form every char
-// array must still be terminated inside its size.
+// descriptor 0, all at once: a CR with more input waiting moves to the
+// next field and never accepts. They are followed by CR (which moves on
+// too) and ^E (leave), so the form always ends before the input does: the
+// decoder ends the program at end of input. After an accepted form every
+// char array must still be terminated inside its size.
 //
 // Bit 3 of the first byte makes the rest a key storm instead (storm()):
 // lower-case letters, editing keys, pastes of letters and line ends, and
 // random escape sequences of every ECMA-48 shape whose bytes are never
-// lower-case letters, on a form of text fields. Whatever the decoder
-// makes of the sequences, no byte of one may end up in a field: an
-// accepted form holds lower-case letters and blanks only.
+// lower-case letters, on a form of text fields. It ends with a CR as the
+// last byte, which accepts. Whatever the decoder makes of the sequences,
+// no byte of one may end up in a field: an accepted form holds lower-case
+// letters and blanks only.
 #include "fuzz/harness.h"
 
 #include <cfloat>
@@ -49,6 +51,7 @@ const char empty_template[] =
 // A paste left open is closed first (outside one the end string is a
 // sequence of no key, rung off).
 const char suffix[] = "\x1b[201~\r\x05\x05\x05";
+const char storm_suffix[] = "\x1b[201~\r";
 
 const char storm_template[] =
     "@1;1;One %20s@2;1;Two ^R%12s~R@3;1;Hidden %?8s@4;1;Four %30s";
@@ -183,12 +186,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool stormy = (data[0] & 8) != 0;
     std::string typed = stormy ? storm(data + 1, size - 1)
                                : std::string(reinterpret_cast<const char *>(data) + 1, size - 1);
-    typed += suffix;
+    typed += stormy ? storm_suffix : suffix;
     fuzz::feed(typed.data(), typed.size());
 
     if (stormy) {
         // Leaving is refused, so an accept always ends it (text fields
-        // take anything); the suffix's CR comes.
+        // take anything); the suffix's CR, the last byte, comes.
         fuzz::Args args("c21:\nc13:\nc9:\nc31:");
         int r = putformv(1, 1, 1, storm_template, args.cursor());
         if (r != 0) {

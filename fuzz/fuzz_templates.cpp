@@ -32,9 +32,9 @@ static void check_records(const fldlist_t &list)
     for (const fld_t *f = list.first; f; prev = f, f = f->next) {
         if (f->prev != prev)
             broken("list links");
-        if (f->type < F_STRING || f->type > F_OPEN)
+        if (!type_of(f->type))
             broken("type code");
-        if (f->type < F_CHOICE && f->width <= 0)
+        if (!is_list(f) && f->width <= 0)
             broken("width");
         if (!f->value)
             broken("no variable");

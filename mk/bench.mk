@@ -2,9 +2,10 @@
 # make bench: vorn as the Debian package builds it (CMake build type None,
 # dpkg-buildflags with every hardening feature), beside ncform (the same
 # form on ncurses' form library, bench/ncform.c, built with the same flags)
-# and dialog --form, in one run; then the growth tables of the forms
-# library. It reports figures and their ratios to ncform; it never fails on
-# a figure. Not part of `make test`.
+# and dialog --form, in one run, in the C locale and in C.UTF-8; then the
+# growth tables of the forms library. It reports figures, their ratios to
+# ncform and vorn's targets (pass or FAIL beside each); it fails only when a
+# figure could not be measured, never on a figure. Not part of `make test`.
 BENCH_BUILD ?= build-bench
 BENCH_PKGS  = $(BUILD_PKGS) dpkg-dev libvterm-dev valgrind strace dialog
 BENCH_ARGS  ?=

@@ -7,8 +7,10 @@
 # tools it and the install and manual page tests use are added to the
 # packages the test set-up installs.
 PACKAGE_DIR ?= $(BUILD)/package
-# debian/control's Build-Depends, and what builds and checks the packages.
-PACKAGE_PKGS = build-essential debhelper dpkg-dev fakeroot lintian cmake g++ make pkg-config libncurses-dev
+# debian/control's Build-Depends (with those of the tests the package build
+# runs), and what builds and checks the packages.
+PACKAGE_PKGS = build-essential debhelper dpkg-dev fakeroot lintian cmake g++ make pkg-config libncurses-dev \
+               libgtest-dev libvterm-dev locales ncurses-term strace man-db groff-base valgrind
 TEST_PKGS += $(PACKAGE_PKGS) git file binutils man-db groff-base
 
 .PHONY: package

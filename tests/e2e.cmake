@@ -10,25 +10,15 @@ add_test(NAME faxqueue.sweep
 set_tests_properties(faxqueue.sweep PROPERTIES FIXTURES_CLEANUP faxqueue TIMEOUT 120)
 
 # The sweep runs after the tests of every program that uses a queue (the
-# sources that include rig/faxqueue.h; read again when one changes). The
-# tests are discovered at build time, so the fixture is attached by a script
-# that CTest runs after the discovery's own.
-set(FAXQUEUE_FIXTURE_SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/faxqueue_fixture.cmake)
-set(script "")
+# sources that include rig/faxqueue.h; read again when one changes).
 foreach(src ${TEST_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
   file(STRINGS ${src} uses REGEX "#include \"rig/faxqueue.h\"")
-  if(NOT uses)
-    continue()
+  if(uses)
+    set_property(GLOBAL APPEND PROPERTY VORN_FIXTURES_${name} faxqueue)
   endif()
-  string(APPEND script
-    "if(${name}_TESTS)\n"
-    "  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED faxqueue)\n"
-    "endif()\n")
 endforeach()
-file(WRITE ${FAXQUEUE_FIXTURE_SCRIPT} "${script}")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${FAXQUEUE_FIXTURE_SCRIPT})
 
 # What tools/deps.sh found before it installed hylafax-server (the test
 # that the install left the system's fax services alone reads it).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rig/rig.h"
+#include "support/workdir.h"
 
 namespace tmpl {
 
@@ -56,10 +57,7 @@ inline Run run(const std::vector<std::string> &words, const Setup &s = {})
     r.ended = end != std::string::npos;
     if (r.ended)
         r.paint = r.raw.substr(0, end);
-    std::ifstream f(pty.cwd() + "/fields.txt");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    r.fields = ss.str();
+    r.fields = support::read_file(pty.cwd() + "/fields.txt");
     r.screen = pty.screen();
     for (int i = 0; i < 24; i++) {
         r.rows.push_back(pty.row(i));

@@ -101,6 +101,8 @@ std::vector<Case> cases()
         {"little-endian TIFF", bytes("le.tif", binary_after(std::string("II*\0", 4))), COPIED},
         {"big-endian TIFF", bytes("be.tif", binary_after(std::string("MM\0*", 4))), COPIED},
         {"PNG", bytes("a.png", binary_after("\x89PNG\r\n\x1a\n")), COPIED},
+        {"PNG signature alone", bytes("sig.png", "\x89PNG\r\n\x1a\n"), COPIED},
+        {"PNG signature without its last byte", bytes("cut.png", "\x89PNG\r\n\x1a"), FILTERED},
         {"JPEG", bytes("a.jpg", binary_after("\xff\xd8\xff\xe0")), COPIED},
         {"GIF87a", bytes("a.gif", binary_after("GIF87a")), COPIED},
         {"GIF89a", bytes("b.gif", binary_after("GIF89a")), COPIED},

@@ -106,6 +106,31 @@ std::string unique_name(const std::string &what)
     return "e2e-" + std::to_string(getpid()) + "-" + what + ".txt";
 }
 
+// The job `s` left in `q`, with what every accepted submission shows: status
+// 0, the request id sendfax reported is the newest job's, the job carries
+// the test's tag, and its last document holds the text without the Ctrl-D
+// bytes. Nothing when there is no such job (the failure is recorded).
+std::optional<faxqueue::Job> queued(const faxqueue::Queue &q, const Submitted &s, const std::string &tag)
+{
+    EXPECT_EQ(s.status, 0) << s.screen;
+    std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
+    if (!j) {
+        ADD_FAILURE() << "no job in " << q.spool << "/sendq\n" << s.screen;
+        return j;
+    }
+    EXPECT_EQ(std::to_string(j->id), s.job) << s.screen;
+    EXPECT_EQ(j->get("jobtag"), tag);
+    if (j->documents.empty()) {
+        ADD_FAILURE() << "the job has no document";
+        return j;
+    }
+    std::string doc = faxqueue::read(j->documents.back().path);
+    EXPECT_NE(doc.find("(page one)"), std::string::npos);
+    EXPECT_NE(doc.find("(line two end)"), std::string::npos);
+    EXPECT_EQ(doc.find('\x04'), std::string::npos);
+    return j;
+}
+
 TEST(EndToEnd, CoverPageJobReachesTheQueue)
 {
     const faxqueue::Queue &q = faxqueue::shared();
@@ -117,18 +142,12 @@ TEST(EndToEnd, CoverPageJobReachesTheQueue)
     Form f{"5551234", name, "Jane Doe", "Acme $Co", "Q3 `report` & more", "23:59", true,
            {"first", "", "third", ""}};
     time_t before = time(nullptr);
-    Submitted s = submit(w, f);
-    ASSERT_EQ(s.status, 0) << s.screen;
-    ASSERT_FALSE(s.job.empty()) << s.screen;
-
-    std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
-    ASSERT_TRUE(j) << "no job in " << q.spool << "/sendq";
-    EXPECT_EQ(std::to_string(j->id), s.job);
+    std::optional<faxqueue::Job> j = queued(q, submit(w, f), name);
+    ASSERT_TRUE(j);
     EXPECT_EQ(j->get("number"), "5551234");
     EXPECT_EQ(j->get("receiver"), "Jane Doe");
     EXPECT_EQ(j->get("company"), "Acme $Co");
     EXPECT_EQ(j->get("regarding"), "Q3 `report` & more");
-    EXPECT_EQ(j->get("jobtag"), name);
     EXPECT_EQ(j->get("notify"), "when done+requeued");
     // The next 23:59 local time.
     time_t tts = std::stol(j->get("tts").empty() ? "0" : j->get("tts"));
@@ -144,10 +163,6 @@ TEST(EndToEnd, CoverPageJobReachesTheQueue)
     std::string cover = faxqueue::read(j->documents[0].path);
     EXPECT_NE(cover.find("/to (Jane Doe) def"), std::string::npos);
     EXPECT_NE(cover.find("/comments (first third) def"), std::string::npos);
-    std::string doc = faxqueue::read(j->documents[1].path);
-    EXPECT_NE(doc.find("(page one)"), std::string::npos);
-    EXPECT_NE(doc.find("(line two end)"), std::string::npos);
-    EXPECT_EQ(doc.find('\x04'), std::string::npos);
 }
 
 TEST(EndToEnd, JobWithoutCoverPage)
@@ -160,15 +175,9 @@ TEST(EndToEnd, JobWithoutCoverPage)
     write_file(w / name, doc_text);
     Form f{"5550123", name};
     time_t before = time(nullptr);
-    Submitted s = submit(w, f);
-    ASSERT_EQ(s.status, 0) << s.screen;
-    ASSERT_FALSE(s.job.empty()) << s.screen;
-
-    std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
-    ASSERT_TRUE(j) << "no job in " << q.spool << "/sendq";
-    EXPECT_EQ(std::to_string(j->id), s.job);
+    std::optional<faxqueue::Job> j = queued(q, submit(w, f), name);
+    ASSERT_TRUE(j);
     EXPECT_EQ(j->get("number"), "5550123");
-    EXPECT_EQ(j->get("jobtag"), name);
     EXPECT_EQ(j->get("notify"), "when done");
     EXPECT_EQ(j->get("receiver"), "");
     // Sent as soon as possible: no time given.
@@ -176,10 +185,6 @@ TEST(EndToEnd, JobWithoutCoverPage)
     EXPECT_TRUE(tts == 0 || (tts >= before - 60 && tts <= time(nullptr) + 60)) << tts;
     ASSERT_EQ(j->documents.size(), 1u) << "the document only";
     EXPECT_EQ(j->documents[0].path.find(".cover"), std::string::npos);
-    std::string doc = faxqueue::read(j->documents[0].path);
-    EXPECT_NE(doc.find("(page one)"), std::string::npos);
-    EXPECT_NE(doc.find("(line two end)"), std::string::npos);
-    EXPECT_EQ(doc.find('\x04'), std::string::npos);
 }
 
 // Refused submissions: nothing is queued, and no document is left in docq.
@@ -227,13 +232,15 @@ INSTANTIATE_TEST_SUITE_P(
 // vorn's client finds the tests' queue however it is pointed there: by the
 // HOME whose .hylarc names the queue (with no FAXSERVER, and with one that
 // points elsewhere), or by FAXSERVER through a HOME that leaves the server
-// to it. Meanwhile an unrelated queue runs on the default port 4559 (a
-// second private queue is started there unless something holds it
-// already): it must get nothing.
+// to it. Where the pinned HOME must win, FAXSERVER names a decoy queue on a
+// port of the test's own, which a wrong route would reach: it must get
+// nothing. A route that lost HOME or FAXSERVER goes by hyla.conf to the
+// default port 4559, where no queue of the tests' is (no test binds it):
+// the job is then not in the tests' queue.
 struct Route {
     const char *name;
     bool open_home;          // HOME with Host "" (FAXSERVER decides)
-    const char *faxserver;   // nullptr: unset; "@Q@": the tests' queue
+    const char *faxserver;   // nullptr: unset; "@Q@": the tests' queue; "@DECOY@": the decoy
 };
 
 void PrintTo(const Route &r, std::ostream *os) { *os << r.name; }
@@ -244,31 +251,24 @@ TEST_P(Routing, JobReachesTheTestsQueueOnly)
 {
     const faxqueue::Queue &q = faxqueue::shared();
     REQUIRE_QUEUE(q);
-    faxqueue::Own other("default-port", 4559);
-    if (!other.queue().running()) {
-        ASSERT_NE(other.queue().why.find("in use"), std::string::npos) << other.queue().why;
-    }
+    faxqueue::Own decoy("decoy");
+    FAXQUEUE_REQUIRE(decoy.queue());
+    ASSERT_NE(decoy.queue().port, q.port);
     WorkDir w;
     std::string name = unique_name(GetParam().name);
     SystemSpoolUntouched untouched{name};
     write_file(w / name, doc_text);
     std::map<std::string, std::string> env{{"HOME", GetParam().open_home ? q.open_home : q.home}};
-    if (GetParam().faxserver)
-        env["FAXSERVER"] = std::string(GetParam().faxserver) == "@Q@" ? q.server : GetParam().faxserver;
-    Submitted s = submit(w, Form{"5550123", name}, env);
-    ASSERT_EQ(s.status, 0) << s.screen;
-    std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
-    ASSERT_TRUE(j) << "no job in " << q.spool << "/sendq\n" << s.screen;
-    EXPECT_EQ(j->get("jobtag"), name);
-    if (other.queue().running()) {
-        EXPECT_EQ(faxqueue::job_ids(other.queue()), std::vector<int>{});
-    }
+    if (const char *fs = GetParam().faxserver)
+        env["FAXSERVER"] = std::string(fs) == "@Q@" ? q.server : std::string(fs) == "@DECOY@" ? decoy.queue().server : fs;
+    EXPECT_TRUE(queued(q, submit(w, Form{"5550123", name}, env), name));
+    EXPECT_EQ(faxqueue::job_ids(decoy.queue()), std::vector<int>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, Routing,
     ::testing::Values(Route{"PinnedHome", false, nullptr},
-                      Route{"PinnedHomeBeatsFaxserver", false, "127.0.0.1:4559"},
+                      Route{"PinnedHomeBeatsFaxserver", false, "@DECOY@"},
                       Route{"Faxserver", true, "@Q@"}),
     [](const ::testing::TestParamInfo<Route> &i) { return std::string(i.param.name); });
 
@@ -471,11 +471,7 @@ TEST(FaxQueue, ClosedBuildTreeSpoolsOutsideIt)
     WorkDir w;
     std::string name = unique_name("closed");
     write_file(w / name, doc_text);
-    Submitted s = submit(w, Form{"5550123", name}, q.client_env());
-    EXPECT_EQ(s.status, 0) << s.screen;
-    std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
-    ASSERT_TRUE(j) << "no job in " << target << "/sendq\n" << s.screen;
-    EXPECT_EQ(j->get("jobtag"), name);
+    EXPECT_TRUE(queued(q, submit(w, Form{"5550123", name}, q.client_env()), name));
     faxqueue::remove(q);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(dir));

@@ -158,7 +158,7 @@ TEST(EndToEndDocuments, InterruptedSubmissionStatusMatchesTheQueue)
             o.argv = {"/bin/sh", "-c",
                       "\"$VORN\"; s=$?; echo $s > vorn.part; mv vorn.part vorn.status; "
                       "while [ ! -e released ]; do sleep 0.05; done; exit $s"};
-            o.env["VORN"] = rig::bin_dir() + "/vorn";
+            o.env["VORN"] = rig::guest_dir() + "/vorn";
         }
         o.term = "xterm";
         o.cwd = w.path.string();

@@ -50,21 +50,9 @@ inline std::string keys(const Form &f)
 
 // The program's working directory, and the files in it.
 using support::read_file;
+using support::split_nul;
 using support::WorkDir;
 using support::write_file;
-
-// Strings NUL-terminated one after another (the recording sendfax's record).
-inline std::vector<std::string> split_nul(const std::string &s)
-{
-    std::vector<std::string> v;
-    size_t start = 0;
-    for (size_t i = 0; i < s.size(); i++)
-        if (s[i] == '\0') {
-            v.push_back(s.substr(start, i - start));
-            start = i + 1;
-        }
-    return v;
-}
 
 // The last row of the screen that holds anything.
 inline std::string last_message(const rig::Pty &p)
@@ -85,14 +73,15 @@ inline bool dir_empty(const std::string &dir)
 
 inline bool have_strace() { return access("/usr/bin/strace", X_OK) == 0; }
 
-// The program run under strace, which records every execve in `log` with
-// each string byte in hex. Leak checking cannot work under ptrace, so it is
-// off for these runs only.
-inline rig::Options traced(const std::string &log)
+// The program (the tests' own build unless another is named) run under
+// strace, which records every execve, open and stat in `log` with each string
+// byte in hex. Leak checking cannot work under ptrace, so it is off for
+// these runs only.
+inline rig::Options traced(const std::string &log, const std::string &program = rig::guest_dir() + "/vorn")
 {
     rig::Options o;
-    o.argv = {"/usr/bin/strace", "-f", "-qq", "-xx", "-s", "8192", "-e", "trace=execve,open,openat,creat",
-              "-e", "signal=none", "-o", log, rig::bin_dir() + "/vorn"};
+    o.argv = {"/usr/bin/strace", "-f", "-qq", "-xx", "-s", "8192", "-e", "trace=execve,open,openat,creat,stat,newfstatat",
+              "-e", "signal=none", "-o", log, program};
     const char *a = getenv("ASAN_OPTIONS");
     o.env["ASAN_OPTIONS"] = std::string(a ? a : "") + (a && *a ? ":" : "") + "detect_leaks=0";
     return o;
@@ -174,30 +163,53 @@ inline std::string unquoted_word(const std::string &word)
     return p;
 }
 
+// Every file the program and its commands opened (with `stats`, also every
+// file they looked at with stat), in order: the path as given, and the rest
+// of the call (the flags, the result).
+struct Opened {
+    std::string path, rest;
+    bool stat = false;
+    bool created() const { return rest.find("O_CREAT") != std::string::npos; }
+};
+
+inline std::vector<Opened> opened_files(const std::string &log, bool stats = false)
+{
+    std::vector<Opened> files;
+    std::istringstream in(read_file(log));
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t i = std::string::npos;
+        const char *found = nullptr;
+        for (const char *call : {"openat(", "open(", "creat(", "newfstatat(", "stat("})
+            if ((i = line.find(call)) != std::string::npos) {
+                found = call;
+                break;
+            }
+        const bool is_stat = found != nullptr && strstr(found, "stat") != nullptr;
+        if (is_stat && !stats)
+            continue;
+        if (i == std::string::npos)
+            continue;
+        i = line.find('"', i);
+        Opened o;
+        if (i == std::string::npos || !hex_string(line, i, o.path))
+            continue;
+        o.rest = (std::string(found) == "creat(" ? "O_CREAT " : "") + line.substr(i);
+        o.stat = is_stat;
+        files.push_back(o);
+    }
+    return files;
+}
+
 // Files the program and its commands created (opened with O_CREAT), as
 // absolute paths; relative names are taken in `cwd`, where every process of
 // a run works.
 inline std::set<std::string> created_files(const std::string &log, const std::string &cwd)
 {
     std::set<std::string> files;
-    std::istringstream in(read_file(log));
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t i = std::string::npos;
-        for (const char *call : {"openat(", "open(", "creat("})
-            if ((i = line.find(call)) != std::string::npos)
-                break;
-        if (i == std::string::npos)
-            continue;
-        i = line.find('"', i);
-        std::string path;
-        if (i == std::string::npos || !hex_string(line, i, path))
-            continue;
-        bool creat = line.find("creat(") != std::string::npos ||
-                     line.find("O_CREAT", i) != std::string::npos;
-        if (creat)
-            files.insert(path[0] == '/' ? path : cwd + "/" + path);
-    }
+    for (const Opened &o : opened_files(log))
+        if (o.created())
+            files.insert(o.path[0] == '/' ? o.path : cwd + "/" + o.path);
     return files;
 }
 

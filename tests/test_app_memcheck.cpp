@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The entry program under valgrind's memcheck: its value buffers start
 // empty, so painting the form, moving through every field and leaving it
-// reads nothing uninitialised (AddressSanitizer does not see such reads).
+// reads nothing uninitialised (AddressSanitizer does not see such reads),
+// and leaks nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,8 +23,12 @@ TEST(EntryProgramMemory, NothingUninitialisedIsRead)
         GTEST_SKIP() << "valgrind is not installed (make test installs it)";
     support::WorkDir w("vorn-memcheck");
     rig::Options o;
-    o.argv = {"/usr/bin/valgrind", "-q", "--error-exitcode=99", "--log-file=" + (w / "memcheck.log"),
-              rig::bin_dir() + "/vorn"};
+    // Definite leaks count as errors: what the form allocated (the items
+    // of its choice list among it) is freed when it ends.
+    o.argv = {"/usr/bin/valgrind", "-q", "--error-exitcode=99", "--leak-check=full",
+              "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",
+              "--log-file=" + (w / "memcheck.log"),
+              rig::guest_dir() + "/vorn"};
     o.term = "ansi-site";
     o.cwd = w.str();
     rig::Pty p(o);

@@ -226,29 +226,49 @@ INSTANTIATE_TEST_SUITE_P(Forms, FormTable, ::testing::Range<size_t>(0, cases().s
 
 namespace {
 
-// A traced run of a form outside the table, with the common checks.
-struct Traced {
+// A run of the program in a work directory of its own: the document, a HOME
+// and a TMPDIR there, the recording sendfax first on PATH. The temporary
+// file's name comes from TMPDIR while it exists, or from sendfax's record.
+struct Plain {
     WorkDir work;
-    std::string log = work / "trace";
     std::string home = work / "home";
     std::string tmpdir = work / "tmp";
     rig::Options opt;
 
-    Traced()
+    Plain()
     {
         fs::create_directory(home);
         fs::create_directory(tmpdir);
         write_file(work / "doc.txt", doc_text);
-        opt = traced(log);
+        opt.argv = {"vorn"};
         opt.term = "xterm";
         opt.cwd = work.path.string();
         opt.env["HOME"] = home;
         opt.env["TMPDIR"] = tmpdir;
         opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
     }
+    std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
+    std::string only_temp_file() const
+    {
+        std::string name;
+        for (const auto &e : fs::directory_iterator(tmpdir))
+            name = e.path().string();
+        return name;
+    }
+};
+
+// The same run traced, for a form outside the table, with the common checks.
+struct Traced : Plain {
+    std::string log = work / "trace";
+
+    explicit Traced(const std::string &program = rig::guest_dir() + "/vorn")
+    {
+        rig::Options t = traced(log, program);
+        opt.argv = t.argv;
+        opt.env.insert(t.env.begin(), t.env.end());
+    }
     std::vector<std::string> commands() const { return shell_commands(log); }
     std::set<std::string> left() const { return left_behind(log, work.path.string()); }
-    std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
 };
 
 #define NEED_STRACE()                                                                   \
@@ -403,31 +423,15 @@ TEST(EntryProgram, TmpdirThatWouldNeedQuotingFallsBackToTmp)
     }
 }
 
-// The site file lives at a fixed path; this test makes it only where there
-// is none, and removes it again.
+// A name not in ~/.faxrc is looked up in the site file: the tests' build
+// of the program reads the test's own (the machine's is never touched).
 TEST(EntryProgram, AliasFromTheSiteFile)
 {
     NEED_STRACE();
-    const std::string site = "/usr/local/lib/fax/alias.fax";
-    if (fs::exists(site))
-        GTEST_SKIP() << site << " exists on this machine; not touching it";
-    std::error_code ec;
-    bool made_dir = !fs::exists("/usr/local/lib/fax");
-    if (made_dir && !fs::create_directories("/usr/local/lib/fax", ec))
-        GTEST_SKIP() << "cannot make /usr/local/lib/fax: " << ec.message();
-    struct Remove {
-        std::string site;
-        bool dir;
-        ~Remove()
-        {
-            unlink(site.c_str());
-            if (dir)
-                rmdir("/usr/local/lib/fax");
-        }
-    } remove{site, made_dir};
-    write_file(site, "# site aliases\nsitejane 5550100\nboth 5550199\n");
-
     Traced t;
+    const std::string site = t.work / "alias.fax";
+    write_file(site, "# site aliases\nsitejane 5550100\nboth 5550199\n");
+    t.opt.env["VORN_TEST_SITE_ALIAS"] = site;
     write_file(t.home + "/.faxrc", "both 5550111\n");   // the user's file wins
     for (auto [name, number] : {std::pair{"sitejane", "5550100"}, std::pair{"both", "5550111"}}) {
         SCOPED_TRACE(name);
@@ -442,6 +446,43 @@ TEST(EntryProgram, AliasFromTheSiteFile)
         std::vector<std::string> a = t.args();
         ASSERT_EQ(a.size(), 7u);
         EXPECT_EQ(a[5], number);
+    }
+}
+
+// The real program looks a name up in the machine's site file, and only
+// reads it (or only looks at it with stat, where the machine has none); the
+// tests' build looks at its own path instead, never the machine's. Whether
+// the machine has the file, or the name in it, is its own business: only
+// the calls naming it are checked.
+TEST(EntryProgram, OnlyTheRealProgramReadsTheMachinesSiteFile)
+{
+    NEED_STRACE();
+    const std::string machines = "/usr/local/lib/fax/alias.fax";
+    for (bool real : {true, false}) {
+        SCOPED_TRACE(real ? "the real program" : "the tests' build");
+        Traced t(real ? rig::bin_dir() + "/vorn" : rig::guest_dir() + "/vorn");
+        {
+            rig::Pty p(t.opt);
+            ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+            ASSERT_TRUE(p.wait_idle());
+            p.type("nosuchalias" + std::to_string(getpid()) + "\tdoc.txt\r");
+            ASSERT_TRUE(p.wait_text("not found"));
+            p.type("\x05");
+            EXPECT_NE(p.wait_exit(), -1) << p.screen();
+        }
+        int reads = 0, guest = 0;
+        for (const Opened &o : opened_files(t.log, true)) {
+            if (o.path == machines) {
+                reads++;
+                if (!o.stat) {
+                    EXPECT_NE(o.rest.find("O_RDONLY"), std::string::npos) << o.rest;
+                    EXPECT_EQ(o.rest.find("O_CREAT"), std::string::npos) << o.rest;
+                }
+            }
+            guest += o.path == rig::guest_dir() + "/no-site-alias.fax";
+        }
+        EXPECT_EQ(reads > 0, real);
+        EXPECT_EQ(guest > 0, !real);
     }
 }
 
@@ -467,34 +508,7 @@ TEST(EntryProgram, UnopenableAliasFileIsReportedAndNothingSent)
 }
 
 // ---------------------------------------------------------------- signals
-// Not traced: the signals go to the program itself. The temporary file's
-// name comes from TMPDIR while it exists, or from sendfax's record.
-
-struct Plain {
-    WorkDir work;
-    std::string home = work / "home";
-    std::string tmpdir = work / "tmp";
-    rig::Options opt;
-    Plain()
-    {
-        fs::create_directory(home);
-        fs::create_directory(tmpdir);
-        write_file(work / "doc.txt", doc_text);
-        opt.argv = {"vorn"};
-        opt.term = "xterm";
-        opt.cwd = work.path.string();
-        opt.env["HOME"] = home;
-        opt.env["TMPDIR"] = tmpdir;
-        opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
-    }
-    std::string only_temp_file() const
-    {
-        std::string name;
-        for (const auto &e : fs::directory_iterator(tmpdir))
-            name = e.path().string();
-        return name;
-    }
-};
+// Not traced: the signals go to the program itself.
 
 // An interrupt while a command runs ends the command's whole process group
 // (the fixture's shell and what it runs) before the program removes its
@@ -524,7 +538,7 @@ TEST(EntryProgram, InterruptWhileSendfaxRunsEndsItAndReportsNotSent)
         p.type("5551234\tdoc.txt\r");
         ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "sendfax.started"); }))
             << p.screen();
-        std::string tmp = split_nul(read_file(t.work / "sendfax.args")).back();
+        std::string tmp = t.args().back();
         EXPECT_EQ(access(tmp.c_str(), F_OK), 0) << "the temporary file exists while sendfax runs";
         if (w.sig)
             p.signal(w.sig);
@@ -555,7 +569,7 @@ TEST(EntryProgram, WaitingSendfaxLetGoIsASubmission)
     ASSERT_TRUE(p.wait_idle());
     p.type("5551234\tdoc.txt\r");
     ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "sendfax.started"); }));
-    std::string tmp = split_nul(read_file(t.work / "sendfax.args")).back();
+    std::string tmp = t.args().back();
     write_file(t.work / "sendfax.go", "");
     EXPECT_EQ(p.wait_exit(), 0) << p.screen();
     EXPECT_NE(access(tmp.c_str(), F_OK), 0) << tmp << " left behind";
@@ -706,7 +720,7 @@ TEST(EntryProgram, NoCommandOutlivesTheProgramStartedFromAShell)
                       "\"$VORN\"; s=$?; echo $s > vorn.part; mv vorn.part vorn.status; i=0; "
                       "while [ ! -e released ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done; "
                       "exit $s"};
-        t.opt.env["VORN"] = rig::bin_dir() + "/vorn";
+        t.opt.env["VORN"] = rig::guest_dir() + "/vorn";
         rig::Pty p(t.opt);
         ASSERT_TRUE(p.wait_text("Transmit Telefax"));
         ASSERT_TRUE(p.wait_idle());

@@ -159,10 +159,7 @@ TEST(PublicHeader, EveryFunctionNamedInManualPage)
     }
     EXPECT_TRUE(functions.count("putform") && functions.count("initform")) << "the declarations were not found";
 
-    std::ifstream page(rig::source_dir() + "/man/vornform.3");
-    std::stringstream text;
-    text << page.rdbuf();
-    std::string man = text.str();
+    std::string man = support::read_file(rig::source_dir() + "/man/vornform.3");
     size_t a = man.find("\n.SH NAME\n"), b = man.find("\\-", a);
     ASSERT_NE(a, std::string::npos);
     std::set<std::string> names;
@@ -182,49 +179,118 @@ TEST(PublicHeader, EveryFunctionNamedInManualPage)
             << f << " is not described in vornform(3)";
 }
 
-// Each C macro takes its own type only; FORM_CHARS takes an array, never a
-// pointer (whose sizeof would be the pointer's). Each wrong use is paired
-// with the right one, which compiles with every warning an error; the
-// wrong one fails to compile with no warning option at all, so the macros
-// refuse it themselves, not the caller's warning settings.
-TEST(CInterface, MacrosRefuseWrongArguments)
+// Every public name of the header stands in vornform(3): each FORM_
+// constant and macro, each type and object (the header's own helpers end
+// with an underscore), and each member of fm_t in the page's table of
+// capabilities. The names are read from the header, so a new one without
+// its entry fails here.
+TEST(PublicHeader, EveryNameInManualPage)
+{
+    std::string h = support::read_file(rig::source_dir() + "/form/form.h");
+    std::string man = support::read_file(rig::source_dir() + "/man/vornform.3");
+    ASSERT_FALSE(h.empty());
+    // The page's text without its font changes, with its escaped characters.
+    man = std::regex_replace(man, std::regex(R"(\\f(\[[^\]]*\]|\(..|.))"), "");
+    man = std::regex_replace(man, std::regex(R"(\\-)"), "-");
+    auto search = [](const std::string &in, const std::string &name) {
+        return std::regex_search(in, std::regex("(^|[^A-Za-z0-9_])" + name + "($|[^A-Za-z0-9_])"));
+    };
+    auto all = [&h](const std::string &re) {
+        std::set<std::string> out;
+        std::regex r(re);
+        for (std::sregex_iterator it(h.begin(), h.end(), r), end; it != end; ++it)
+            out.insert((*it)[1]);
+        return out;
+    };
+    std::smatch guard;
+    ASSERT_TRUE(std::regex_search(h, guard, std::regex(R"(#ifndef (\w+))")));
+    std::set<std::string> names = all(R"(\b(FORM_[A-Z0-9_]*[A-Z0-9])\b)");
+    names.erase(guard[1]);
+    for (const auto &n : all(R"(\bstruct (\w+) \{)"))
+        names.insert(n);
+    for (const auto &n : all(R"(\bextern [\w ]*?(\w+);)"))
+        names.insert(n);
+    for (const auto &n : all(R"(\bextern [\w ]*\(\*(\w+)\))"))
+        names.insert(n);
+    EXPECT_TRUE(names.count("FORM_K_UP") && names.count("fm_t") && names.count("form_fatal_hook"))
+        << "the header's names were not found";
+    for (const auto &n : names) {
+        if (n.back() == '_')
+            continue;
+        EXPECT_TRUE(search(man, n)) << n << " is not in vornform(3)";
+    }
+
+    size_t a = h.find("typedef struct fm_t {"), b = h.find("} fm_t;", a);
+    size_t t = man.find(".SS The capability table"), u = man.find("\n.S", t + 1);
+    ASSERT_NE(b, std::string::npos) << "fm_t not found in the header";
+    ASSERT_NE(u, std::string::npos) << "no capability table in vornform(3)";
+    std::string body = std::regex_replace(h.substr(a, b - a), std::regex(R"(/\*.*?\*/)"), "");
+    std::string table = man.substr(t, u - t);
+    std::regex member(R"([*\s](\w+)\s*[,;\[])");
+    size_t members = 0;
+    for (std::sregex_iterator it(body.begin(), body.end(), member), end; it != end; ++it, ++members)
+        EXPECT_TRUE(search(table, (*it)[1])) << "fm_t member " << (*it)[1] << " is not in vornform(3)'s table";
+    EXPECT_GE(members, 31u);
+}
+
+// Each C macro takes its own type only; FORM_CHARS takes an array of char,
+// never a pointer (whose sizeof would be the pointer's). Each wrong use is
+// paired with the right one, which compiles with every warning an error;
+// the wrong one fails to compile with no warning option at all, so the
+// macros refuse it themselves, not the caller's warning settings, and the
+// compiler's message says what is wrong: the static assertion's text from
+// C11 on, the bit-field of the same words before. The macros stay
+// constant expressions, for a static array as well.
+TEST(CInterface, MacrosRefuseWrongArgumentsNamingTheMistake)
 {
     NEED_TOOL("cc");
     struct Case {
-        const char *name, *good, *bad;
+        const char *good, *bad, *mistake;
     };
     const Case cases[] = {
-        {"char array", "FORM_CHARS(buf)", "FORM_CHARS(ptr)"},
-        {"char array (pointer to const)", "FORM_CHARS(buf)", "FORM_CHARS(cptr)"},
-        {"int pointer", "FORM_INT_P(&i)", "FORM_INT_P(&l)"},
-        {"long pointer", "FORM_LONG_P(&l)", "FORM_LONG_P(&i)"},
-        {"unsigned pointer", "FORM_UINT_P(&u)", "FORM_UINT_P(&i)"},
-        {"float pointer", "FORM_FLOAT_P(&f)", "FORM_FLOAT_P(&d)"},
-        {"double pointer", "FORM_DOUBLE_P(&d)", "FORM_DOUBLE_P(&f)"},
-        {"int value, not its address", "FORM_INT(i)", "FORM_INT(&i)"},
-        {"int value, not a long one", "FORM_INT('c')", "FORM_INT(l)"},
-        {"double value", "FORM_DOUBLE(i)", "FORM_DOUBLE(ptr)"},
-        {"string", "FORM_STR(cptr)", "FORM_STR(&i)"},
-        {"string from an array", "FORM_STR(\"lit\")", "FORM_STR(i)"},
+        {"FORM_CHARS(buf)", "FORM_CHARS(ptr)", "FORM_CHARS needs a char array, not a pointer"},
+        {"FORM_CHARS(buf)", "FORM_CHARS(cptr)", "FORM_CHARS needs a char array, not a pointer"},
+        {"FORM_CHARS(buf)", "FORM_CHARS(cbuf)", "FORM_CHARS needs an array of char"},
+        {"FORM_INT_P(&i)", "FORM_INT_P(&l)", "FORM_INT_P needs a pointer to int"},
+        {"FORM_LONG_P(&l)", "FORM_LONG_P(&i)", "FORM_LONG_P needs a pointer to long"},
+        {"FORM_UINT_P(&u)", "FORM_UINT_P(&i)", "FORM_UINT_P needs a pointer to unsigned"},
+        {"FORM_FLOAT_P(&f)", "FORM_FLOAT_P(&d)", "FORM_FLOAT_P needs a pointer to float"},
+        {"FORM_DOUBLE_P(&d)", "FORM_DOUBLE_P(&f)", "FORM_DOUBLE_P needs a pointer to double"},
+        {"FORM_INT(i)", "FORM_INT(&i)", "FORM_INT needs an int value"},
+        {"FORM_INT('c')", "FORM_INT(l)", "FORM_INT needs an int value"},
+        {"FORM_DOUBLE(i)", "FORM_DOUBLE(ptr)", "FORM_DOUBLE needs a number"},
+        {"FORM_STR(cptr)", "FORM_STR(&i)", "FORM_STR needs a string"},
+        {"FORM_STR(\"lit\")", "FORM_STR(i)", "FORM_STR needs a string"},
     };
     Scratch s;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        for (bool good : {true, false}) {
-            std::string code = "#include <form/form.h>\n"
-                               "int main(void)\n{\n"
-                               "    char buf[16] = \"\", *ptr = buf;\n    const char *cptr = \"x\";\n"
-                               "    int i = 0; long l = 0; unsigned u = 0; float f = 0; double d = 0;\n"
-                               "    form_arg a[] = {" +
-                               std::string(good ? c.good : c.bad) +
-                               "};\n"
-                               "    (void)ptr; (void)cptr; (void)i; (void)l; (void)u; (void)f; (void)d;\n"
-                               "    return putforma(0, 0, 0, \"\", a, FORM_NARGS(a));\n}\n";
-            rig::Result r = compile(s, "c", "c99", code, good ? STRICT : "");
-            if (good)
-                EXPECT_EQ(r.status, 0) << c.good << "\n" << r.err;
-            else
-                EXPECT_NE(r.status, 0) << c.bad << " compiled";
+    for (const char *std : {"c99", "c11", "c17"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(std) + ": " + c.bad);
+            // Before C11 the words are the name of the bit-field.
+            std::string named = c.mistake;
+            if (std == std::string("c99"))
+                named = std::regex_replace(std::regex_replace(named, std::regex(","), ""), std::regex(" "), "_");
+            for (bool good : {true, false}) {
+                std::string code = "#include <form/form.h>\n"
+                                   "int main(void)\n{\n"
+                                   "    char buf[16] = \"\", *ptr = buf;\n    const char *cptr = \"x\";\n"
+                                   "    const char cbuf[4] = \"abc\";\n"
+                                   "    static char sbuf[8];\n"
+                                   "    static const form_arg fixed[] = {FORM_CHARS(sbuf), FORM_INT(3), FORM_STR(\"s\")};\n"
+                                   "    int i = 0; long l = 0; unsigned u = 0; float f = 0; double d = 0;\n"
+                                   "    form_arg a[] = {" +
+                                   std::string(good ? c.good : c.bad) +
+                                   "};\n"
+                                   "    (void)ptr; (void)cptr; (void)cbuf; (void)i; (void)l; (void)u; (void)f; (void)d; (void)fixed;\n"
+                                   "    return putforma(0, 0, 0, \"\", a, FORM_NARGS(a));\n}\n";
+                rig::Result r = compile(s, "c", std, code, good ? STRICT : "");
+                if (good) {
+                    EXPECT_EQ(r.status, 0) << c.good << "\n" << r.err;
+                } else {
+                    EXPECT_NE(r.status, 0) << c.bad << " compiled";
+                    EXPECT_NE(r.err.find(named), std::string::npos) << "not named: " << named << "\n" << r.err;
+                }
+            }
         }
     }
 }
@@ -259,7 +325,7 @@ TEST(CInterface, ArgumentLayoutIsTheCxxOne)
 // A C program on a terminal: the values typed come back through the array;
 // a field wider than the array FORM_CHARS sized, or than the size given to
 // FORM_CHARS_N, is refused as a template error (status 255) before
-// anything is written into the array.
+// anything is written into the array; so is a call without an array.
 TEST(CInterface, PutformaFillsTheArraysArguments)
 {
     NEED_TOOL("cc");
@@ -276,6 +342,8 @@ TEST(CInterface, PutformaFillsTheArraysArguments)
         "    int r;\n"
         "    if (argc > 1 && strcmp(argv[1], \"wide\") == 0)\n"
         "        r = putforma(1, 0, 1, \"@3;3;%*8s\", wide, FORM_NARGS(wide));\n"
+        "    else if (argc > 1 && strcmp(argv[1], \"none\") == 0)\n"
+        "        r = putforma(1, 0, 1, \"@3;1;N %5d\", NULL, 0);\n"
         "    else if (argc > 1)\n"
         "        r = putforma(1, 0, 1, \"@3;3;%*4s\", wide_n, FORM_NARGS(wide_n));\n"
         "    else\n"
@@ -300,14 +368,17 @@ TEST(CInterface, PutformaFillsTheArraysArguments)
         ASSERT_EQ(p.wait_exit(), 0) << p.screen();
         EXPECT_NE(p.screen().find("r=0 name=[xyzw ] n=42 d=2.25 canary=XYZ"), std::string::npos) << p.screen();
     }
-    for (const char *mode : {"wide", "wide-n"}) {
+    // No argument array at all: the first field finds no pointer.
+    for (auto [mode, says] : {std::pair{"wide", "form argument error: char array of"},
+                              std::pair{"wide-n", "form argument error: char array of"},
+                              std::pair{"none", "form argument error: missing a pointer to int for: %5d"}}) {
         SCOPED_TRACE(mode);
         rig::Options o;
         o.argv = {s / "cform", mode};
         o.term = "xterm";
         rig::Pty p(o);
         EXPECT_EQ(p.wait_exit(), 255) << p.screen();
-        EXPECT_NE(p.screen().find("form argument error: char array of"), std::string::npos) << p.screen();
+        EXPECT_NE(p.screen().find(says), std::string::npos) << p.screen();
         EXPECT_EQ(p.screen().find("canary="), std::string::npos) << "the form went on: " << p.screen();
     }
 }

@@ -17,6 +17,7 @@
 #include <dirent.h>
 
 #include "rig/rig.h"
+#include "support/shell.h"
 #include "support/workdir.h"
 
 namespace {
@@ -311,6 +312,38 @@ TEST(Readme, SetUpCommands)
     EXPECT_NE(readme.find("make run"), std::string::npos);
     EXPECT_NE(readme.find("make test"), std::string::npos);
     EXPECT_NE(readme.find("FAXSERVER"), std::string::npos);
+}
+
+// The README's working TERM values say which need ncurses-term: each one
+// it names before "with the ncurses-term package" has its entry from
+// ncurses-base, each one after it from ncurses-term (asked of dpkg).
+TEST(Readme, TermValuesSayWhichNeedNcursesTerm)
+{
+    NEED_TOOL("dpkg");
+    std::string readme = squeeze(read_file(src("README.md")));
+    size_t at = readme.find("TERM values that work:");
+    size_t term = readme.find("with the ncurses-term package", at);
+    size_t end = readme.find("(and `foot`", term);
+    ASSERT_NE(end, std::string::npos) << "the README's list of TERM values was not found";
+    struct Part {
+        size_t from, to;
+        const char *package;
+    };
+    const std::regex ticked("`([^`]+)`");
+    for (const Part &part : {Part{at, term, "ncurses-base"}, Part{term, end, "ncurses-term"}}) {
+        std::string text = readme.substr(part.from, part.to - part.from);
+        size_t names = 0;
+        for (std::sregex_iterator it(text.begin(), text.end(), ticked), e; it != e; ++it, ++names) {
+            std::string t = (*it)[1], dir = "/" + t.substr(0, 1) + "/" + t;
+            SCOPED_TRACE(t);
+            rig::Options o;
+            o.argv = {"/bin/sh", "-c", "dpkg -S /lib/terminfo" + dir + " /usr/share/terminfo" + dir + " 2>/dev/null"};
+            o.term = "";
+            rig::Result r = rig::run_plain(o);
+            EXPECT_EQ(r.out.substr(0, r.out.find(':')), part.package) << r.out;
+        }
+        EXPECT_GE(names, 5u) << part.package;
+    }
 }
 
 // The screenshot in the README is what vorn paints: a changed form without a

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rig/rig.h"
+#include "support/workdir.h"
 
 namespace formtest {
 
@@ -55,10 +56,7 @@ inline rig::Options drv(std::vector<std::string> args, const std::string &term =
 // variable, appended after every putform call.
 inline std::string out_of(const rig::Pty &p)
 {
-    std::ifstream f(p.cwd() + "/out");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
+    return support::read_file(p.cwd() + "/out");
 }
 
 // The record of one round as out_of() returns it.
@@ -115,15 +113,32 @@ inline size_t count(const std::string &s, const std::string &what)
 // What a strace log of the driver's reads of descriptor 0 and writes to 1
 // shows: how many keys it read, and the most writes between the reads of
 // two keys. With `whole_characters` (a log written with -xx) the rest of a
-// UTF-8 character is read as part of its key.
+// UTF-8 character is read as part of its key. A log of every system call
+// also shows how many each key cost: `calls` holds, for every wait for a
+// key (a ppoll without a timeout) that another followed, the calls from it
+// up to the next.
 struct KeyWrites {
     int keys = 0, worst = 0;
+    std::vector<int> calls;
 };
 inline KeyWrites writes_per_key(std::istream &log, bool whole_characters = false)
 {
     KeyWrites r;
-    int writes = 0;
+    int writes = 0, calls = -1;
     for (std::string line; std::getline(log, line);) {
+        // "[pid] name(...": a system call, not a signal or an exit.
+        size_t name = line.find_first_not_of("0123456789 ");
+        size_t paren = line.find('(');
+        if (name == std::string::npos || paren == std::string::npos ||
+            line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_", name) != paren)
+            continue;
+        if (line.compare(name, 6, "ppoll(") == 0 && line.find(", NULL,") != std::string::npos) {
+            if (calls >= 0)
+                r.calls.push_back(calls);
+            calls = 0;
+        }
+        if (calls >= 0)
+            calls++;
         size_t at = line.find("read(0, ");
         if (at != std::string::npos) {
             if (line.find("= 1") == std::string::npos)

@@ -112,7 +112,9 @@ TEST(FormChars, Utf8FillAfterCharacters)
 // strace shows the driver's reads of the keyboard and its writes to the
 // screen: from the first byte of one character to the first byte of the
 // next there is at most one write, so a character of several bytes costs
-// one write like any key, in a field with attributes too.
+// one write like any key, in a field with attributes too. Its bytes after
+// the first are read without a further wait: the wait, a read per byte and
+// the write.
 TEST(FormChars, OneWritePerCharacter)
 {
     if (access("/usr/bin/strace", X_OK) != 0)
@@ -120,11 +122,12 @@ TEST(FormChars, OneWritePerCharacter)
     // LeakSanitizer cannot work under a tracer; the other tests check leaks.
     rig::Options o = drv({}, "marker", {{"LC_ALL", "C.UTF-8"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     const std::string log = "trace.txt";
-    o.argv = {"/usr/bin/strace", "-f", "-qq", "-xx", "-e", "trace=read,write", "-o", log,
+    o.argv = {"/usr/bin/strace", "-f", "-qq", "-xx", "-o", log,
               rig::bin_dir() + "/formdrv", "@3;1;^R%8s~R", "c40:"};
     rig::Pty p(o);
     ASSERT_TRUE(ready(p));
-    for (const char *k : {"ä", "€", "x", "\xf0\x90\x80\x80", "ö", "\b", "ü"})
+    const std::vector<std::string> typed = {"ä", "€", "x", "\xf0\x90\x80\x80", "ö", "\b", "ü"};
+    for (const std::string &k : typed)
         ASSERT_TRUE(keys(p, k));
     p.type("\r");
     ASSERT_EQ(p.wait_exit(), 0);
@@ -135,6 +138,9 @@ TEST(FormChars, OneWritePerCharacter)
     KeyWrites w = writes_per_key(f, true);
     EXPECT_EQ(w.keys, 8);
     EXPECT_LE(w.worst, 1);
+    ASSERT_EQ(w.calls.size(), typed.size());
+    for (size_t k = 0; k < typed.size(); k++)
+        EXPECT_LE(w.calls[k], static_cast<int>(typed[k].size()) + 2) << "character " << k;
 }
 
 TEST(FormChars, Utf8RefusesWhatFillsNoSingleCell)

@@ -116,6 +116,37 @@ TEST(FormDriver, ResultOfEachWayOfLeaving)
     }
 }
 
+// putform_from: the cursor starts on the input field named by its number
+// among the input fields (a read-only field is none); a number that names
+// none starts on the first. TAB still moves on from there, and a form of
+// several fields stays one where TAB moves.
+TEST(FormDriver, StartsOnTheFieldItIsGiven)
+{
+    struct Case {
+        const char *field;
+        int row;
+        std::string out;
+    };
+    const std::string tmpl = "@3;1;%5s@4;1;%#s@5;1;%5s@6;1;%5s";
+    const Case cases[] = {
+        {"0", 2, rec(0, {str("a    "), str("b    "), str("     ")})},
+        {"1", 4, rec(0, {str("     "), str("a    "), str("b    ")})},
+        {"2", 5, rec(0, {str("b    "), str("     "), str("a    ")})},
+        {"3", 2, rec(0, {str("a    "), str("b    "), str("     ")})},
+        {"-1", 2, rec(0, {str("a    "), str("b    "), str("     ")})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        rig::Pty p(drv({"-f", c.field, tmpl, "c6:", "sro", "c6:", "c6:"}));
+        ASSERT_TRUE(ready(p));
+        EXPECT_EQ(p.cursor_row(), c.row);
+        EXPECT_EQ(p.cursor_col(), 0);
+        p.type(std::string(CTRL_U) + "a\t" + CTRL_U + "b\r");
+        EXPECT_EQ(p.wait_exit(), 0) << p.screen();
+        EXPECT_EQ(out_of(p), c.out);
+    }
+}
+
 TEST(FormDriver, NoFieldsOrNoEditReturnsZeroAtOnce)
 {
     EXPECT_EQ(run(drv({"@3;1;Just text"}), ""), rec(0, {}));

@@ -233,7 +233,7 @@ struct ChunkCase {
 // written between <ME> and <MR>.
 TEST(FormEditor, ExactOutputOfEachKey)
 {
-    const std::string bad = "<ME><0;0>Illegal character - Integer field!!\a<MR>";
+    const std::string bad = "<ME><0;0>Illegal character - Integer field!!\a<EL><MR>";
     const std::vector<ChunkCase> steps = {
         {"a character", "a", "<MR>a<ME>"},
         {"^U", CTRL_U, "<MR><2;0>   <2;0><ME>"},
@@ -272,27 +272,50 @@ TEST(FormEditor, BlankRequiredFieldMessageInNormalVideo)
     ASSERT_TRUE(ready(p));
     size_t mark = p.raw_mark();
     ASSERT_TRUE(keys(p, "\r"));
-    EXPECT_EQ(p.raw_since(mark), "<MR><ME><0;0>Field can not be blank!!\a<MR><2;0><ME>");
+    EXPECT_EQ(p.raw_since(mark), "<MR><ME><0;0>Field can not be blank!!\a<EL><MR><2;0><ME>");
+}
+
+// Each message replaces the one before it on the status line, a shorter
+// one leaving nothing of a longer one.
+TEST(FormEditor, MessageReplacesTheOneBefore)
+{
+    rig::Pty p(drv({"@3;1;%5>1d", "I0"}));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, "a"));
+    ASSERT_EQ(p.row(0), "Illegal character - Integer field!!");
+    ASSERT_TRUE(keys(p, "0\r"));
+    EXPECT_EQ(p.row(0), "Value must be at least 1");
 }
 
 // strace shows the driver's reads of the keyboard and writes to the screen:
 // between two reads there is at most one write, so each key's output is
-// one write (multi-byte keys are several reads).
-TEST(FormEditor, OneWritePerKey)
+// one write (multi-byte keys are several reads). And every system call:
+// a typed character costs the wait, its read and the write (3), an arrow
+// its three bytes read without a further wait (at most 7), a Return (the
+// last byte waiting) one more read that finds nothing.
+TEST(FormEditor, OneWritePerKeyAndFewSystemCalls)
 {
     if (access("/usr/bin/strace", X_OK) != 0)
         GTEST_SKIP() << "strace is not installed";
     // LeakSanitizer cannot work under a tracer; the other tests check leaks.
     rig::Options o = drv({}, "marker", {{"ASAN_OPTIONS", "detect_leaks=0"}});
     std::string log = "trace.txt";
-    o.argv = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=read,write", "-o", log,
+    o.argv = {"/usr/bin/strace", "-f", "-qq", "-o", log,
               rig::bin_dir() + "/formdrv", "@3;1;^R%5s~R@4;1;%5d@5;1;%[no,yes]", "c6:", "I0", "I0"};
     rig::Pty p(o);
     ASSERT_TRUE(ready(p));
-    for (const std::string &k : {std::string("ab"), std::string(DOWN), std::string("x"), std::string("1 2"),
-                                 std::string(DOWN), std::string(CTRL_U), std::string(DOWN), std::string("y"),
-                                 std::string(" "), std::string("q"), std::string("\r"), std::string(LEFT)})
-        ASSERT_TRUE(keys(p, k));
+    constexpr int CHAR = 3, ARROW = 7, RETURN = 4;
+    // Each burst typed once the form waits, with the most calls of each key in it.
+    const std::vector<std::pair<std::string, std::vector<int>>> bursts = {
+        {"ab", {CHAR, CHAR}}, {DOWN, {ARROW}}, {"x", {CHAR}}, {"1 2", {CHAR, CHAR, CHAR}},
+        {DOWN, {ARROW}}, {CTRL_U, {CHAR}}, {DOWN, {ARROW}}, {"y", {CHAR}}, {" ", {CHAR}},
+        {"q", {CHAR}}, {"\r", {RETURN}}, {LEFT, {ARROW}}, {UP, {ARROW}},
+    };
+    std::vector<int> most;
+    for (const auto &b : bursts) {
+        ASSERT_TRUE(keys(p, b.first));
+        most.insert(most.end(), b.second.begin(), b.second.end());
+    }
     p.type(CTRL_E);
     ASSERT_EQ(p.wait_exit(), 0);
 
@@ -301,6 +324,9 @@ TEST(FormEditor, OneWritePerKey)
     KeyWrites w = writes_per_key(f);
     EXPECT_GE(w.keys, 20);
     EXPECT_LE(w.worst, 1);
+    ASSERT_EQ(w.calls.size(), most.size());
+    for (size_t k = 0; k < most.size(); k++)
+        EXPECT_LE(w.calls[k], most[k]) << "key " << k;
 }
 
 // One field of every kind, as a program passes its variables to putform.

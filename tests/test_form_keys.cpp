@@ -6,6 +6,9 @@
 // size the form needs.
 #include "test_form.h"
 #include "support/workdir.h"
+#include "form/form.h"
+
+#include <termcap.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -143,6 +146,52 @@ TEST(FormKeys, PasteIsTypedAndNeverAccepts)
     }
 }
 
+struct BurstCase {
+    const char *what;
+    std::string term;
+    std::vector<std::string> bursts;   // each typed once the form waits; the last ends it
+    size_t bells;                      // rung before the last
+    std::vector<std::string> stored;   // the three fields after the accept, 10 cells each
+};
+
+// What decides is what is already waiting when a byte has been read. An
+// Escape typed alone is refused with a bell and never takes the key typed
+// after it; a line end with more input waiting (an unbracketed paste,
+// type-ahead) moves to the next field; a Return that is the last byte
+// waiting accepts, also at the end of a paste.
+TEST(FormKeys, WhatIsWaitingDecidesEscapeAndReturn)
+{
+    const std::string esc = "\x1b";
+    const std::vector<BurstCase> cases = {
+        {"555, Escape, 1234: one bell, no key lost", "xterm", {"555", esc, "1234", "\r"}, 1,
+         {"5551234   ", "", ""}},
+        {"Escape then Return: the Escape refused, the Return accepts", "xterm", {esc, "\r"}, 1,
+         {"", "", ""}},
+        {"a key string in one write is still a key", "xterm", {"ab", esc + "[Dx", "\r"}, 0,
+         {"ax        ", "", ""}},
+        {"a CR typed ahead moves on", "xterm", {"12\r34", "\r"}, 0, {"12        ", "34        ", ""}},
+        {"a paste without brackets moves field to field; its last CR accepts", "screen-256color",
+         {"5559999\rdoc.pdf\rJörg\r"}, 0, {"5559999   ", "doc.pdf   ", "Jörg      "}},
+        {"CR LF is one line end, the last one too", "screen-256color",
+         {"5559999\r\ndoc.pdf\r\nJörg\r\n", "\r"}, 0, {"5559999   ", "doc.pdf   ", "Jörg      "}},
+    };
+    for (const BurstCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::Pty p(drv({THREE, "c21:", "c21:", "c21:"}, c.term, {{"LC_ALL", "C.UTF-8"}}));
+        ASSERT_TRUE(ready(p));
+        size_t mark = p.raw_mark();
+        for (size_t i = 0; i + 1 < c.bursts.size(); i++)
+            ASSERT_TRUE(keys(p, c.bursts[i])) << "the form ended after burst " << i << "\n" << p.screen();
+        EXPECT_EQ(count(p.raw_since(mark), "\a"), c.bells) << p.raw_since(mark);
+        p.type(c.bursts.back());
+        ASSERT_EQ(p.wait_exit(), 0) << p.screen();
+        std::vector<std::string> stored;
+        for (const std::string &v : c.stored)
+            stored.push_back(str(v.empty() ? std::string(10, ' ') : v));
+        EXPECT_EQ(out_of(p), rec(0, stored));
+    }
+}
+
 // A text that overflows a field rings the bell once, on a single-field form
 // a pasted line end goes back to its first cell.
 TEST(FormKeys, PasteOverflowRingsOnceAndASingleFieldIsNotAccepted)
@@ -180,7 +229,8 @@ TEST(FormKeys, PastedCharactersOfTheLocale)
 
 // Paste mode goes on with form mode and off with normal mode, only where
 // the entry has the four strings; without them the brackets are escape
-// sequences of no key, and a newline accepts as any typed one.
+// sequences of no key, and a newline with more input waiting moves on as
+// in a paste: either way the form stays.
 TEST(FormKeys, PasteModeOnlyWhereTheEntryHasIt)
 {
     struct {
@@ -193,16 +243,12 @@ TEST(FormKeys, PasteModeOnlyWhereTheEntryHasIt)
         rig::Pty p(drv({THREE, "c11:", "c11:", "c11:"}, c.term));
         ASSERT_TRUE(ready(p));
         EXPECT_EQ(count(p.raw(), "\x1b[?2004h"), c.paste ? 1u : 0u);
-        p.type(std::string(PS) + "ab\ncd" + PE);
-        if (c.paste) {
-            ASSERT_TRUE(p.wait_idle());
-            p.type("\r");
-            ASSERT_EQ(p.wait_exit(), 0);
-            EXPECT_EQ(out_of(p), rec(0, {str("ab        "), str("cd        "), str("          ")}));
-        } else {
-            ASSERT_EQ(p.wait_exit(), 0);
-            EXPECT_EQ(out_of(p), rec(0, {str("ab        "), str("          "), str("          ")}));
-        }
+        size_t mark = p.raw_mark();
+        ASSERT_TRUE(keys(p, std::string(PS) + "ab\ncd" + PE));
+        EXPECT_EQ(count(p.raw_since(mark), "\a"), c.paste ? 0u : 2u);
+        p.type("\r");
+        ASSERT_EQ(p.wait_exit(), 0);
+        EXPECT_EQ(out_of(p), rec(0, {str("ab        "), str("cd        "), str("          ")}));
         const std::string &r = p.raw();
         EXPECT_EQ(count(r, "\x1b[?2004l"), c.paste ? 1u : 0u);
         if (c.paste) {
@@ -213,6 +259,8 @@ TEST(FormKeys, PasteModeOnlyWhereTheEntryHasIt)
 
 // What was typed ahead and not read when the program ends never reaches
 // the shell: a shell reading the terminal next gets only what comes later.
+// A tab accepts a form of one field even with more input waiting (a CR
+// would move on).
 TEST(FormKeys, UnreadInputIsDiscardedAtTheEnd)
 {
     rig::Options o = drv({}, "marker");
@@ -220,13 +268,13 @@ TEST(FormKeys, UnreadInputIsDiscardedAtTheEnd)
               rig::bin_dir() + "/formdrv", "@3;1;%5s", "c6:"};
     rig::Pty p(o);
     ASSERT_TRUE(p.wait_idle());
-    p.type("a\recho typed ahead\n");
+    p.type("a\techo typed ahead\n");
     ASSERT_TRUE(p.wait_raw("done 1"));
     ASSERT_TRUE(p.wait_idle());
     p.type("fresh\n");
     ASSERT_EQ(p.wait_exit(), 0);
     EXPECT_NE(p.raw().find("left:[fresh]"), std::string::npos) << p.raw();
-    EXPECT_EQ(out_of(p), rec(0, {str("a    ")}));
+    EXPECT_EQ(out_of(p), rec(1, {str("a    ")}));
 }
 
 }  // namespace
@@ -256,6 +304,14 @@ rig::Options job(std::vector<std::string> args, const std::string &term)
     rig::Options o = drv({}, term);
     o.argv = {"jobctl", rig::bin_dir() + "/formdrv"};
     o.argv.insert(o.argv.end(), args.begin(), args.end());
+    return o;
+}
+
+// termdrv's `command` as a job.
+rig::Options termdrv_job(const std::string &command, const std::string &term)
+{
+    rig::Options o = drv({}, term);
+    o.argv = {"jobctl", rig::bin_dir() + "/termdrv", command};
     return o;
 }
 
@@ -333,14 +389,79 @@ TEST(FormSuspend, ContinueAloneRestoresFormMode)
     EXPECT_EQ(out_of(p), rec(0, {str("xy        "), str("          "), str("          ")}));
 }
 
+// Where the entry has keypad transmit and an alternate screen, a suspend
+// ends both (the user's screen comes back as it was, with its cursor: no
+// move below the form), and a continue starts both again before the form
+// is painted.
+TEST(FormSuspend, EndsAndRestartsTheScreenModes)
+{
+    rig::Pty p(termdrv_job("keys", "marker-modes"));
+    ASSERT_TRUE(p.wait_raw("<TI><KS><CL>ready"));
+    ASSERT_TRUE(p.wait_idle());
+    int pid = job_pid(p);
+    ASSERT_GT(pid, 0);
+    size_t mark = p.raw_mark();
+    p.type("\x1a");
+    ASSERT_TRUE(p.wait_for([&] { return state_of(pid) == 'T'; }));
+    ASSERT_TRUE(p.wait_raw("<TE>", mark));
+    EXPECT_EQ(p.raw_since(mark), "<ME><SE><CS><KE><TE>");
+    mark = p.raw_mark();
+    kill(pid, SIGCONT);
+    ASSERT_TRUE(p.wait_raw("]", mark));
+    EXPECT_EQ(p.raw_since(mark), "<TI><KS>[273:0]");   // the repaint code
+    p.type("q");
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
+// On a real alternate screen: the form is shown there, and the screen the
+// user had before comes back on every way out, with what the program
+// writes after the form below the user's own lines.
+TEST(FormSuspend, TheUsersScreenComesBackOnEveryWayOut)
+{
+    struct {
+        const char *what;
+        int sig;   // 0: `typed`
+        const char *typed;
+    } ways[] = {{"q", 0, "q"}, {"^C", 0, "\x03"}, {"SIGTERM", SIGTERM, ""}, {"^\\", 0, "\x1c"},
+                {"suspend, then continue and q", 0, "\x1a"}};
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.what);
+        rig::Options o = drv({}, "xterm");
+        o.argv = {"/bin/sh", "-c", "printf \"the user's line\\n\"; exec \"$0\" \"$1\" norm-after",
+                  rig::bin_dir() + "/jobctl", rig::bin_dir() + "/termdrv"};
+        rig::Pty p(o);
+        ASSERT_TRUE(p.wait_row(0, "ready"));
+        ASSERT_TRUE(p.wait_idle());
+        if (w.sig)
+            kill(job_pid(p), w.sig);
+        else
+            p.type(w.typed);
+        if (std::string(w.typed) == "\x1a") {
+            int pid = job_pid(p);
+            ASSERT_TRUE(p.wait_for([&] { return state_of(pid) == 'T'; }));
+            ASSERT_TRUE(p.wait_row(0, "the user's line"));
+            EXPECT_EQ(p.cursor_row(), 1);
+            kill(pid, SIGCONT);
+            ASSERT_TRUE(p.wait_raw("[273:0]"));   // the repaint code
+            EXPECT_EQ(p.row(0), "");               // the form's screen again
+            ASSERT_TRUE(p.wait_idle());
+            p.type("q");
+        }
+        p.wait_exit();
+        EXPECT_EQ(p.row(0), "the user's line");
+        const bool ended_by_key = std::string(w.typed) == "q" || std::string(w.typed) == "\x1a";
+        EXPECT_EQ(p.row(1), ended_by_key ? "after the form" : "");
+        for (int r = 2; r < 24; r++)
+            EXPECT_EQ(p.row(r), "") << "row " << r;
+    }
+}
+
 // After uiSetNorm the job signals act as they do by default: SIGTSTP stops
 // the process with nothing written, and SIGCONT leaves the terminal as the
 // user had it.
 TEST(FormSuspend, AfterUiSetNormAStopIsTheDefaultOne)
 {
-    rig::Options o = drv({}, "marker");
-    o.argv = {"jobctl", rig::bin_dir() + "/termdrv", "norm"};
-    rig::Pty p(o);
+    rig::Pty p(termdrv_job("norm", "marker"));
     ASSERT_TRUE(p.wait_raw("normal"));
     ASSERT_TRUE(p.wait_idle());
     int pid = job_pid(p);
@@ -422,8 +543,13 @@ TEST(FormRepaint, ResizeRepaintsAndTooSmallWaits)
     EXPECT_EQ(p.row(2), "abc");
     EXPECT_EQ(p.cursor_col(), 3);
 
+    mark = p.raw_mark();
     p.resize(20, 60);
     ASSERT_TRUE(p.wait_text("terminal too small (60x20): the form needs 80x24"));
+    // The notice in normal display: no blink (xterm's ESC [ 5 m) on the way.
+    std::string to_notice = p.raw_since(mark);
+    EXPECT_EQ(to_notice.substr(0, to_notice.find("terminal too small")).find("\x1b[5m"), std::string::npos);
+    EXPECT_FALSE(p.cell(0, 0).blink);
     ASSERT_TRUE(keys(p, "xyz\r\x1b[B\x0c"));
     EXPECT_EQ(p.screen(), "terminal too small (60x20): the form needs 80x24\n" + std::string(19, '\n'));
     EXPECT_EQ(p.wait_exit(0), -1);
@@ -444,9 +570,9 @@ TEST(FormRepaint, ResizeRepaintsAndTooSmallWaits)
 
 // ---------------------------------------------------------------- size
 
-// At start a terminal smaller than 80x24 is refused with one message and
-// status 255, the settings back; a larger one, or one of unknown size (no
-// terminal), is fine.
+// At start a terminal smaller than 80x24 is refused with one message (on
+// the restored terminal: its line ends in "\r\n") and status 255, the
+// settings back; a larger one, or one of unknown size (no terminal), is fine.
 TEST(FormSize, SmallerThanTheFormIsRefusedAtStart)
 {
     struct {
@@ -454,9 +580,9 @@ TEST(FormSize, SmallerThanTheFormIsRefusedAtStart)
         const char *message;
     } cases[] = {
         {24, 80, nullptr}, {30, 132, nullptr},
-        {23, 80, "terminal too small (80x23): the form needs 80x24\n"},
-        {24, 79, "terminal too small (79x24): the form needs 80x24\n"},
-        {20, 60, "terminal too small (60x20): the form needs 80x24\n"},
+        {23, 80, "terminal too small (80x23): the form needs 80x24\r\n"},
+        {24, 79, "terminal too small (79x24): the form needs 80x24\r\n"},
+        {20, 60, "terminal too small (60x20): the form needs 80x24\r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
@@ -531,7 +657,7 @@ TEST(VornToday, EntryFormRepaintIsOneWrite)
     rig::Options o = vorn("ansi-site");
     o.env["ASAN_OPTIONS"] = "detect_leaks=0";   // LeakSanitizer cannot work under a tracer
     o.argv = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=read,write", "-o", "trace.txt",
-              rig::bin_dir() + "/vorn"};
+              rig::guest_dir() + "/vorn"};
     rig::Pty p(o);
     ASSERT_TRUE(p.wait_text("Transmit Telefax"));
     ASSERT_TRUE(p.wait_idle());
@@ -566,7 +692,7 @@ TEST(VornToday, SmallWindowIsRefused)
     o.cols = 60;
     rig::Pty p(o);
     EXPECT_EQ(p.wait_exit(), 255);
-    EXPECT_NE(p.raw().find("terminal too small (60x20): the form needs 80x24\n"), std::string::npos) << p.raw();
+    EXPECT_NE(p.raw().find("terminal too small (60x20): the form needs 80x24\r\n"), std::string::npos) << p.raw();
     EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
 }
 
@@ -590,9 +716,62 @@ std::vector<std::string> ticked(const std::string &text, size_t from, size_t to)
     return names;
 }
 
-// Every TERM value the README says works starts the form; those it says
-// cannot start, do not (no home key), and vorn(1) names the same ones.
-TEST(FormDocs, TheTermValuesTheReadmeNamesStart)
+// The keys of a terminal entry as the terminal sends them, and what the
+// decoder must make of them ("[code:0]" each, as termdrv prints them):
+// every key string the decoder takes from the entry; the cursor keys, home
+// and end also in the other keypad form (ESC O x for ESC [ x and the other
+// way round, as terminals send them with keypad transmit off or on);
+// ESC [ Z, what terminals send for Shift-Tab outside keypad mode, where the
+// entry names none; and keys it has no use for (Insert, F5, Ctrl-Left),
+// read whole and rung off. Empty when there is no such entry.
+struct EntryStrings {
+    std::string typed, decoded;
+};
+EntryStrings entry_strings(const std::string &term)
+{
+    const struct {
+        const char *cap;
+        int code;
+        bool twin;
+    } known[] = {
+        {"kd", FORM_K_DOWN, true}, {"ku", FORM_K_UP, true}, {"kl", FORM_K_LEFT, true},
+        {"kr", FORM_K_RIGHT, true}, {"k1", FORM_K_F1, false}, {"k2", FORM_K_F2, false},
+        {"k3", FORM_K_F3, false}, {"k4", FORM_K_F4, false}, {"kh", FORM_K_HOME, true},
+        {"kC", FORM_K_CLEAR, false}, {"kN", FORM_K_PGDN, false}, {"kP", FORM_K_PGUP, false},
+        {"%1", FORM_K_HELP, false}, {"kD", FORM_K_DELETE, false}, {"kB", FORM_K_BTAB, false},
+        {"@7", FORM_K_END, true},
+    };
+    EntryStrings k;
+    static char entry[4096];
+    if (tgetent(entry, term.c_str()) != 1)
+        return k;
+    auto add = [&](const std::string &s, int code) {
+        k.typed += s;
+        k.decoded += "[" + std::to_string(code) + ":0]";
+    };
+    for (const auto &c : known) {
+        const char *s = tgetstr(c.cap, nullptr);
+        if (!s || !*s) {
+            if (c.code == FORM_K_BTAB)
+                add("\x1b[Z", c.code);
+            continue;
+        }
+        add(s, c.code);
+        std::string twin = s;
+        if (c.twin && twin.size() == 3 && twin[0] == '\x1b' && (twin[1] == '[' || twin[1] == 'O')) {
+            twin[1] = twin[1] == '[' ? 'O' : '[';
+            add(twin, c.code);
+        }
+    }
+    k.typed += "\x1b[2~\x1b[15~\x1b[1;5D";
+    k.decoded += "\a\a\a";
+    return k;
+}
+
+// Every TERM value the README says works starts the form and decodes the
+// keys of its own entry; those it says cannot start, do not (no home key),
+// and vorn(1) names the same ones.
+TEST(FormDocs, TheTermValuesTheReadmeNamesStartAndDecodeTheirKeys)
 {
     const std::string readme = support::read_file(rig::source_dir() + "/README.md");
     const std::string man = support::read_file(rig::source_dir() + "/man/vorn.1");
@@ -614,13 +793,20 @@ TEST(FormDocs, TheTermValuesTheReadmeNamesStart)
     for (const std::string &t : work) {
         SCOPED_TRACE(t);
         EXPECT_TRUE(in_man(t));
+        const EntryStrings keys = entry_strings(t);
+        ASSERT_FALSE(keys.typed.empty()) << "no entry for " << t;
         rig::Options o;
         o.argv = {"termdrv", "keys"};
         o.term = t;
         rig::Pty p(o);
         ASSERT_TRUE(p.wait_raw("ready")) << p.raw();
-        p.type("q");
+        ASSERT_TRUE(p.wait_idle());
+        size_t mark = p.raw_mark();
+        p.type(keys.typed + "q");
+        ASSERT_TRUE(p.wait_raw("[113:0]", mark)) << p.raw_since(mark);
         EXPECT_EQ(p.wait_exit(), 0);
+        const std::string got = p.raw_since(mark);
+        EXPECT_EQ(got.substr(0, got.find("[113:0]")), keys.decoded);
     }
     for (const std::string &t : fail) {
         SCOPED_TRACE(t);

@@ -96,6 +96,24 @@ TEST(FormLists, OpenListTypeAheadThenFreeText)
     EXPECT_EQ(finish(p), rec(0, {str("APRX")}));
 }
 
+// A preset longer than the field is cut to its width: the field shows
+// what it will store, and ^U leaves nothing of it past the last cell.
+TEST(FormLists, OpenListPresetLongerThanTheFieldIsCutToIt)
+{
+    {
+        rig::Pty p(drv({"@3;1;Open %*5(ab,cd)", "c20:abcdefgh"}));
+        ASSERT_TRUE(ready(p));
+        EXPECT_EQ(p.row(2), "Open [ABCDE]");
+        EXPECT_EQ(finish(p), rec(0, {str("ABCDE")}));
+    }
+    rig::Pty p(drv({"@3;1;Open %*5(ab,cd)", "c20:abcdefgh"}));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, CTRL_U));
+    EXPECT_EQ(p.row(2), "Open [     ]");
+    ASSERT_TRUE(keys(p, "c"));
+    EXPECT_EQ(finish(p), rec(0, {str("CD")}));
+}
+
 TEST(FormLists, OpenListSpaceStepsOnABlankCellAndSplitsAWord)
 {
     rig::Pty p(drv({"@3;1;%7(apple,apricot,banana)", "c8:"}));
@@ -289,7 +307,7 @@ TEST(FormLists, ClearedListsAreRefusedOnAccept)
 // are written with the attributes off, which come back on after them.
 TEST(FormLists, ListMessagesAndBlankingInNormalVideo)
 {
-    const std::string msg = "<ME><0;0>Valid choices: NO, YES\a<2;1>   <2;1><MR>";
+    const std::string msg = "<ME><0;0>Valid choices: NO, YES\a<EL><2;1>   <2;1><MR>";
     rig::Pty p(drv({"@3;1;^R%[no,yes]~R", "I9"}, "marker"));
     ASSERT_TRUE(ready(p));
     EXPECT_NE(p.raw().find("[<MR>NO <ME>]"), std::string::npos) << p.raw();
@@ -337,7 +355,7 @@ TEST(FormLists, ValidChoicesStopOnceTheTotalPassesOneHundredThirtyNine)
     ASSERT_TRUE(ready(p));
     size_t mark = p.raw_mark();
     ASSERT_TRUE(keys(p, "z"));
-    EXPECT_EQ(p.raw_since(mark), "<0;0>Valid choices: " + shown + "\a<2;1>" + std::string(30, ' ') + "<2;1>");
+    EXPECT_EQ(p.raw_since(mark), "<0;0>Valid choices: " + shown + "\a<EL><2;1>" + std::string(30, ' ') + "<2;1>");
 }
 
 TEST(FormLists, ValidChoicesCutAnItemTooLongForTheMessage)
@@ -346,7 +364,8 @@ TEST(FormLists, ValidChoicesCutAnItemTooLongForTheMessage)
     // second (its end and the bell); the rest is cut.
     rig::Pty p(drv({"badlist", "5", "1", "700", "3"}, "marker"));
     ASSERT_TRUE(ready(p));
-    EXPECT_NE(p.raw().find("<0;0>Valid choices: A, " + std::string(506, 'B') + "\a<2;1>     <2;1>"),
+    // Straight after the clear: the cursor is on the status line already.
+    EXPECT_NE(p.raw().find("<CL>Valid choices: A, " + std::string(506, 'B') + "\a<EL><2;1>     <2;1>"),
               std::string::npos)
         << p.raw();
     EXPECT_EQ(out_of(p), "buf=[     ]\nlisted=0\n");
@@ -366,13 +385,13 @@ TEST(FormLists, DirectoryListWithoutItems)
         SCOPED_TRACE(k);
         size_t mark = p.raw_mark();
         ASSERT_TRUE(keys(p, k));
-        EXPECT_EQ(p.raw_since(mark), "<0;0>Valid choices: \a<2;1><2;1>");
+        EXPECT_EQ(p.raw_since(mark), "<0;0>Valid choices: \a<EL><2;1><2;1>");
     }
     size_t mark = p.raw_mark();
     ASSERT_TRUE(keys(p, "\b"));
     EXPECT_EQ(p.raw_since(mark), "\a");
     ASSERT_TRUE(keys(p, "\r"));
-    EXPECT_NE(p.raw_since(mark).find("Field can not be blank!!\a<2;1>"), std::string::npos);
+    EXPECT_NE(p.raw_since(mark).find("Field can not be blank!!\a<EL><2;1>"), std::string::npos);
     // The other field is still reachable.
     ASSERT_TRUE(keys(p, std::string(DOWN) + "ok"));
     EXPECT_EQ(finish(p, CTRL_E), rec(-1, {str(""), str("")}));

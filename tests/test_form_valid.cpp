@@ -82,8 +82,8 @@ TEST(FormValid, IntegersBeyondThirtyTwoBitsAreOutOfRange)
         // The hexadecimal limits are unsigned; the message shows them as
         // signed numbers, so the default maximum 0xffffffff reads -1.
         {"hex: the largest", {"@3;1;%10x", "U9"}, "ffffffff", "U4294967295", ""},
-        {"hex: one above", {"@3;1;%10x", "U9"}, "100000000", "U9", "Value must be at most -1"},
-        {"hex: beyond 64 bits", {"@3;1;%20x", "U9"}, "fffffffffffffffffff", "U9", "Value must be at most -1"},
+        {"hex: one above", {"@3;1;%10x", "U9"}, "100000000", "U9", "Value must be at most FFFFFFFF"},
+        {"hex: beyond 64 bits", {"@3;1;%20x", "U9"}, "fffffffffffffffffff", "U9", "Value must be at most FFFFFFFF"},
     };
     for (const ValidCase &c : cases)
         check(c);
@@ -96,9 +96,9 @@ TEST(FormValid, Hexadecimal)
         {"upper case", {"@3;1;%8x", "U9"}, "FF", "U255", ""},
         {"blank: the no-value marker", {"@3;1;%8x", "U9"}, "", "U2147483648", ""},
         {"compared unsigned with the maximum", {"@3;1;%8<$x", "i2147483647", "U9"}, "ffffffff", "U9",
-         "Value must be at most 2147483647"},
+         "Value must be at most 7FFFFFFF"},
         {"compared unsigned with the minimum", {"@3;1;%8>$x", "i16", "U9"}, "f", "U9",
-         "Value must be at least 16"},
+         "Value must be at least 10"},
         {"an embedded blank", {"@3;1;%8x", "U9"}, "f f", "U9", "Field can not have embedded blanks"},
     };
     for (const ValidCase &c : cases)

@@ -4,7 +4,10 @@
 // outcome it expects: a storm of random keys, a 100 MB document full of
 // Ctrl-D bytes, alias files that are huge or binary, an overlong HOME, a
 // TMPDIR and a document name full of quotes, shell-special characters in
-// every field, and SIGINT/SIGTERM at random moments of whole runs.
+// every field, and SIGINT/SIGTERM at random moments of whole runs; and the
+// library's own hostile forms: templates and presets at the edges of its
+// buffers, run through the form driver, where the sanitizer build catches
+// any read or write past them.
 //
 // "No other command runs" is checked with canaries: the typed texts carry
 // commands that would create files in the working directory, and after the
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -79,19 +83,8 @@ struct Work {
 };
 
 using support::read_file;
+using support::split_nul;
 using support::write_file;
-
-std::vector<std::string> split_nul(const std::string &s)
-{
-    std::vector<std::string> v;
-    size_t start = 0;
-    for (size_t i = 0; i < s.size(); i++)
-        if (s[i] == '\0') {
-            v.push_back(s.substr(start, i - start));
-            start = i + 1;
-        }
-    return v;
-}
 
 // The entry form's values, in field order.
 struct Form {
@@ -739,6 +732,65 @@ TEST(HostileSignalsTyped, InterruptAmidTypedAheadKeysEndsTheRun)
         pty.type("\x03");
         ASSERT_EQ(pty.wait_exit(5000), 0) << pty.screen();
         EXPECT_TRUE(pty.settings_restored()) << pty.settings_diff();
+    }
+}
+
+// ------------------------------------------------------ hostile forms
+
+// One form at an edge of the library's buffers: the template and its
+// arguments (the words of support/argscript.h), the keys typed once the
+// form waits, and what the driver records after the call. Each case ends
+// normally and the record is exact; under the sanitizer build an overrun
+// ends the driver with a report instead.
+struct HostileForm {
+    const char *name;
+    std::vector<std::string> words;
+    std::string keys;
+    std::string record;   // the driver's "out" file
+    std::map<std::string, std::string> env{};
+};
+
+std::string utf8_run(const char *ch, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += ch;
+    return s;
+}
+
+TEST(HostileForms, EdgesOfTheBuffersEndNormally)
+{
+    const std::string a70(70, 'a'), a79(79, 'a'), name127(127, 'V');
+    support::WorkDir dir("vorn-hostile");
+    support::write_file(dir / "one.ps", "");
+    const std::map<std::string, std::string> utf8{{"LC_ALL", "C.UTF-8"}};
+    const HostileForm cases[] = {
+        {"read-only item of 70 characters before a field",
+         {"@3;1;RO %#[" + a70 + ",b] end@5;1;%5s", "I0", "c8:"}, "ab\r",
+         "round=1\nresult=0\nI0\nc[ab   ] 5\n"},
+        {"read-only item of 79 characters", {"@3;1;%#[" + a79 + "]@5;1;%5s", "I0", "c8:"}, "x\r",
+         "round=1\nresult=0\nI0\nc[x    ] 5\n"},
+        {"surrogate in a preset UTF-8 value", {"%*10s", "c16:ab\xed\xa0\x80" "cd"}, "\r",
+         "round=1\nresult=0\nc[ab        ] 10\n", utf8},
+        {"directory list named by a variable of 127 letters",
+         {"%{$" + name127 + "/*.ps}", "c16:"}, "\r", "round=1\nresult=0\nc[one.ps] 6\n",
+         {{name127, dir.str()}}},
+        {"open list cleared after a long UTF-8 preset",
+         {"@3;1;Open %*5(ab,cd)", "c100:" + utf8_run("\xc3\xa9", 40)}, "\x15" "cd\r",
+         "round=1\nresult=0\nc[CD] 2\n", utf8},
+    };
+    for (const HostileForm &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig::Options o;
+        o.argv = {"formdrv"};
+        o.argv.insert(o.argv.end(), c.words.begin(), c.words.end());
+        o.term = "ansi-site";
+        o.env = c.env;
+        rig::Pty p(o);
+        EXPECT_TRUE(p.wait_idle()) << p.screen();
+        p.type(c.keys);
+        EXPECT_EQ(p.wait_exit(), 0) << p.screen();
+        EXPECT_EQ(read_file(p.cwd() + "/out"), c.record) << p.screen();
     }
 }
 

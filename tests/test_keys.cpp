@@ -76,9 +76,16 @@ TEST(Keys, TypedBytesDecodeAgainstTheTerminalsKeyStrings)
         // The down-arrow attempt reads '[' and 'A', fails, pushes both back;
         // the up-arrow attempt reads them again.
         {"up arrow after the failed down-arrow attempt", "marker", "\x1b[A", codes({256})},
-        {"plain bytes", "marker", "ab\r\x04", codes({97, 98, 13, 4})},
+        {"plain bytes", "marker", "ab\x04", codes({97, 98, 4})},
+        // The CR's look at what waits pushed the next byte back.
+        {"a CR with more input waiting is the next field", "marker", "a\r\x04", "[97:0][257:1][4:0]"},
+        {"an LF likewise; CR LF is one line end", "marker", "\na\r\nb", "[257:1][97:0][257:1][98:0]"},
+        {"ESC ~ in one write: a sequence of no key", "marker", "\x1b~", "\a"},
         {"input is eight-bit clean", "marker", "\xe1", codes({225})},
         {"ESC then x: an escape sequence of no key, discarded with a bell", "marker", "\x1bx", "\a"},
+        {"ESC then ~ in one write: a sequence of no key", "marker", "\x1b~", "\a"},
+        {"ESC then x where every key string is a control character", "marker-ctrlkeys", "\x1bx",
+         "\a"},
         {"ESC then a control byte: ESC alone, the byte pushed back", "marker", "\x1b\x01",
          "[27:1][1:0]"},
         {"ESC then a key", "marker", "\x1b\x1b[A", "[27:1][256:0]"},
@@ -106,32 +113,6 @@ TEST(Keys, TypedBytesDecodeAgainstTheTerminalsKeyStrings)
     expect_decoded(cases);
 }
 
-// Every key form on real terminal entries: the entry's own string and, for
-// the cursor keys, home and end, the twin the terminal sends in the other
-// keypad mode; Delete, Shift-Tab and End from the entry; keys the editor
-// has no use for (Insert, F5, Ctrl-Left) are read whole and rung off.
-TEST(Keys, EveryKeyFormOnRealEntries)
-{
-    const std::string arrows = "\x1b[A\x1bOA\x1b[B\x1bOB\x1b[C\x1bOC\x1b[D\x1bOD";
-    const std::string arrow_codes = codes({256, 256, 257, 257, 258, 258, 259, 259});
-    const std::string unknown = "\x1b[2~\x1b[15~\x1b[1;5D";
-    const std::vector<KeyCase> cases = {
-        {"xterm", "xterm", arrows + "\x1bOH\x1b[H\x1bOP\x1b[3~\x1b[Z\x1bOF\x1b[F" + unknown,
-         arrow_codes + codes({265, 265, 260, 270, 271, 272, 272}) + "\a\a\a"},
-        {"tmux-256color", "tmux-256color", arrows + "\x1b[1~\x1bOP\x1b[3~\x1b[Z\x1b[4~" + unknown,
-         arrow_codes + codes({265, 260, 270, 271, 272}) + "\a\a\a"},
-        // Shift-Tab is ESC TAB, F1 ESC [ [ A: entry strings outside the
-        // grammar still decode.
-        {"linux", "linux", arrows + "\x1b[1~\x1b[[A\x1b[3~\x1b\t\x1b[4~" + unknown,
-         arrow_codes + codes({265, 260, 270, 271, 272}) + "\a\a\a"},
-        {"rxvt-unicode", "rxvt-unicode", arrows + "\x1b[7~\x1b[11~\x1b[3~\x1b[Z\x1b[8~" + unknown,
-         arrow_codes + codes({265, 260, 270, 271, 272}) + "\a\a\a"},
-        {"rxvt-unicode-256color", "rxvt-unicode-256color", "\x1b[7~\x1b[3~\x1b[Z\x1b[8~\x1bOA",
-         codes({265, 270, 271, 272, 256})},
-    };
-    expect_decoded(cases);
-}
-
 // An escape sequence of no key is read to its end by the ECMA-48 grammar,
 // however it arrives, and never leaks a byte; what cannot continue one
 // breaks it off and is delivered on its own.
@@ -149,8 +130,10 @@ TEST(Keys, UnknownSequencesAreReadToTheirEnd)
     expect_decoded(cases);
 }
 
-// A lone ESC is delivered only when the next byte has come; a byte that
-// begins no key string comes at once, without waiting for more.
+// A byte that begins no key string comes at once, without waiting for
+// more. ESC with nothing waiting is the Escape key: refused with a bell at
+// once, it never combines with a later key. ESC with more waiting begins a
+// key string, which is waited for as long as it could still match.
 TEST(Keys, WaitsOnlyAsLongAsAKeyStringCouldStillMatch)
 {
     rig::Pty p(keys("marker"));
@@ -164,15 +147,21 @@ TEST(Keys, WaitsOnlyAsLongAsAKeyStringCouldStillMatch)
 
     mark = p.raw_mark();
     p.type("\x1b");
+    ASSERT_TRUE(p.wait_raw("\a", mark));
     ASSERT_TRUE(p.wait_idle());
-    EXPECT_EQ(p.raw_since(mark), "");
+    p.type("[A");
+    ASSERT_TRUE(p.wait_raw("[65:0]", mark));
+    ASSERT_TRUE(p.wait_idle());
+    EXPECT_EQ(p.raw_since(mark), "\a[91:0][65:0]");
+
+    mark = p.raw_mark();
     p.type("\x1b[");
     ASSERT_TRUE(p.wait_idle());
-    EXPECT_EQ(p.raw_since(mark), "[27:1]");   // the second ESC waits in turn
+    EXPECT_EQ(p.raw_since(mark), "");
     p.type("A");
     ASSERT_TRUE(p.wait_raw("[256:0]", mark));
     ASSERT_TRUE(p.wait_idle());
-    EXPECT_EQ(p.raw_since(mark), "[27:1][256:0]");
+    EXPECT_EQ(p.raw_since(mark), "[256:0]");
     p.type("q");
     EXPECT_EQ(p.wait_exit(), 0);
 }

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -89,10 +89,8 @@ TEST(License, EverySourceFileCarriesSpdxLine)
 
     std::vector<std::string> missing;
     size_t checked = 0;
-    for (size_t at = 0, end; (end = list.find('\0', at)) != std::string::npos; at = end + 1) {
-        std::string path = list.substr(at, end - at);
-        std::ifstream f(src + "/" + path, std::ios::binary);
-        if (!f)
+    for (const std::string &path : support::split_nul(list)) {
+        if (access((src + "/" + path).c_str(), R_OK) != 0)
             continue;   // listed but deleted in the work tree
         std::string text = support::read_file(src + "/" + path);
         if (!is_source(path, text))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Debian packages as a user and a programmer meet them: built once by
-// the package.build fixture (debhelper, from a clean copy of the tree),
+// the package.build fixture (debhelper, from a clean copy of the tree,
+// running the tests that need no root, no network and no fax server),
 // lintian-clean, with the fields and files each package promises, and then
 // used from a staging root they are unpacked into (dpkg -x; nothing is
 // installed into the system): vorn starts on a terminal, the manual pages
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -154,7 +156,9 @@ TEST_F(Package, ProgramPackageFieldsAndFiles)
     EXPECT_EQ(field(vorn, "Architecture"), arch);
     EXPECT_EQ(field(vorn, "Section"), "comm");
     EXPECT_TRUE(contains(field(vorn, "Depends"), "libtinfo6")) << field(vorn, "Depends");
+    EXPECT_EQ(field(vorn, "Multi-Arch"), "foreign");
     EXPECT_EQ(field(vorn, "Recommends"), "hylafax-client");
+    EXPECT_EQ(field(vorn, "Suggests"), "hylafax-server, ncurses-term, netpbm");
     EXPECT_TRUE(contains(field(dbgsym, "Depends"), "vorn (= ")) << field(dbgsym, "Depends");
 
     Scratch s;
@@ -163,6 +167,7 @@ TEST_F(Package, ProgramPackageFieldsAndFiles)
     rig::Result list = sh("cd " + quote(root) + " && find . ! -type d | sort");
     EXPECT_EQ(list.out,
               "./usr/bin/vorn\n"
+              "./usr/share/doc/vorn/README.md.gz\n"
               "./usr/share/doc/vorn/changelog.gz\n"
               "./usr/share/doc/vorn/copyright\n"
               "./usr/share/lintian/overrides/vorn\n"
@@ -188,6 +193,25 @@ TEST_F(Package, ProgramPackageFieldsAndFiles)
         << copyright;
     EXPECT_TRUE(contains(copyright, "\nLicense: MIT\n")) << copyright;
     EXPECT_TRUE(contains(copyright, "Copyright: 2026 The vorn developers\n")) << copyright;
+    // The README says how to reach a fax server.
+    rig::Result readme = sh("zcat " + quote(root + "/usr/share/doc/vorn/README.md.gz"));
+    for (const char *l : {"~/.hylarc", "Host: faxhost", "Port: 4559", "FAXSERVER"})
+        EXPECT_TRUE(contains(readme.out, l)) << l;
+}
+
+// The package build ran the tests that need no root, no network and no fax
+// server (the label standalone), and they passed; the fax queue's and the
+// package's own tests were not among them.
+TEST_F(Package, BuildRanTheStandaloneTests)
+{
+    std::string log = support::read_file(OUT + "/build.log");
+    EXPECT_TRUE(contains(log, "ctest ")) << "no test run in the package build";
+    EXPECT_TRUE(contains(log, " -L standalone")) << log.substr(0, 2000);
+    EXPECT_TRUE(contains(log, "100% tests passed, 0 tests failed out of "));
+    EXPECT_TRUE(contains(log, "\nLabel Time Summary:\nstandalone "));
+    std::smatch m;
+    EXPECT_FALSE(std::regex_search(log, m, std::regex(R"(Test +#[0-9]+: (EndToEnd|FaxQueue|CoverSheet|MakeRun|Package)\b.*)")))
+        << m[0];
 }
 
 // The library's package: its fields, and every file in the multiarch
@@ -286,9 +310,10 @@ TEST_F(Package, ManualPagesFoundByName)
 
 // The examples as the package ships them, built against the staging root
 // two ways: with their Makefile through pkg-config (the root as the
-// system root of the .pc file's paths), and as a CMake project through
-// find_package (the root's /usr as the prefix to search). Each of the four
-// programs shows its form and prints what was accepted.
+// system root of the .pc file's paths, into a BUILDDIR it makes), and as a
+// CMake project through find_package (the root's /usr as the prefix to
+// search). Each of the four programs shows its form and prints what was
+// accepted.
 TEST_F(Package, ExamplesBuildFromStagedRootAndRun)
 {
     NEED_TOOL("pkg-config");
@@ -300,8 +325,7 @@ TEST_F(Package, ExamplesBuildFromStagedRootAndRun)
     for (const char *f : {"example.cpp", "example.c", "Makefile", "CMakeLists.txt"})
         EXPECT_TRUE(exists(shipped + "/" + f)) << f;
     ASSERT_EQ(sh("cp -R " + quote(shipped) + " " + quote(s / "src")).status, 0);
-    ASSERT_EQ(sh("mkdir " + quote(s / "pc") + " " + quote(s / "docs") + " && : > " + quote(s / "docs/report.txt")).status,
-              0);
+    ASSERT_EQ(sh("mkdir " + quote(s / "docs") + " && : > " + quote(s / "docs/report.txt")).status, 0);
 
     const std::map<std::string, std::string> pc_env{
         {"PKG_CONFIG_LIBDIR", root + "/usr/lib/" + triplet + "/pkgconfig"}, {"PKG_CONFIG_SYSROOT_DIR", root}};

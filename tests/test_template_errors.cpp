@@ -2,9 +2,8 @@
 // Template errors: for each, the exact message on standard output (the
 // driver's standard error goes to /dev/null, so a message seen came through
 // standard output), nothing else written after it, how the program ends
-// (abort, status 134, terminal left in form mode; or status 255, the exit
-// hook restoring the terminal and sending me, se and CS), and that the
-// scan did not go on.
+// (abort, status 134, or status 255; either way the terminal restored,
+// me, se and CS sent, before the message), and that the scan did not go on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,15 +37,14 @@ void check(const std::vector<ErrorCase> &cases)
         s.env = c.env;
         tmpl::Run r = tmpl::run(c.words, s);
         EXPECT_FALSE(r.ended);
-        if (c.end == ABORT) {
-            EXPECT_EQ(r.status, 128 + 6);
-            EXPECT_EQ(r.raw, c.before + c.message);
-            EXPECT_FALSE(r.restored) << "an abort leaves the terminal in form mode";
-        } else {
-            EXPECT_EQ(r.status, 255);
-            EXPECT_EQ(r.raw, c.before + c.message + kExitTail);
-            EXPECT_TRUE(r.restored);
-        }
+        EXPECT_EQ(r.status, c.end == ABORT ? 128 + 6 : 255);
+        // The message on the terminal given back: its "\n" arrive as "\r\n";
+        // an exit runs the exit hook once more.
+        std::string shown;
+        for (char ch : c.message)
+            shown += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        EXPECT_EQ(r.raw, c.before + kExitTail + shown + (c.end == ABORT ? "" : kExitTail));
+        EXPECT_TRUE(r.restored);
     }
 }
 
@@ -102,6 +100,8 @@ TEST(TemplateErrors, FieldSpecifier)
          "\nfieldef - float/double field requires precision: abc\n", ABORT},
         {"float without precision, not preset, at the end", {"%8F", "D1"},
          "\nfieldef - float/double field requires precision:  \n", ABORT},
+        {"preset width 0 after a position", {"@4;5;%*0s", "cx"},
+         "\nfieldef - illegal field width specifier: " + sp(9) + "%*0s\n", ABORT, "<3;4>"},
         {"width 0", {"%0s"}, "\nfieldef - illegal field width specifier: " + sp(9) + "%0s\n",
          ABORT},
         {"no width", {"%s"}, "\nfieldef - illegal field width specifier: " + sp(9) + "%s\n",
@@ -125,6 +125,11 @@ TEST(TemplateErrors, FieldSpecifier)
         {"no type at all", {"%5"}, "\nfieldef - illegal field definition:  %5\n", ABORT},
         {"the message shows the rest of the template", {"%5+s rest"},
          "\nfieldef - illegal field definition: %5+s rest\n", ABORT},
+        // Letters of no type, whatever they once were.
+        {"unknown letter q", {"%*5q"}, "\nfieldef - illegal field definition: %*5q\n", ABORT},
+        {"unknown letter X", {"%*5X"}, "\nfieldef - illegal field definition: %*5X\n", ABORT},
+        {"unknown letter Y", {"%*5Y"}, "\nfieldef - illegal field definition: %*5Y\n", ABORT},
+        {"unknown letter b", {"%*5b"}, "\nfieldef - illegal field definition: %*5b\n", ABORT},
     });
 }
 
@@ -152,7 +157,6 @@ TEST(TemplateErrors, Options)
          "\ngetfspec - illegal max specifier: " + sp(0) + "%*5<2147483648d\n", EXIT255},
         {"hex maximum beyond 32 bits", {"%*5<4294967296x"},
          "\ngetfspec - illegal max specifier: %*5<4294967296x\n", EXIT255},
-        {"X type", {"%*5X"}, "\ngetfspec - illegal specifier in field: %*5X\n", EXIT255},
         {"a bound after $ must be followed by an option or type", {"%*5<$5d", "i1"},
          "\ngetfspec - illegal specifier in field: %*5<$5\n", EXIT255},
         {"closing bracket without its list", {"%5]"},
@@ -220,8 +224,8 @@ TEST(TemplateErrors, ReadOnly)
          "\nAttribute \"*\" not allowed for read only fields: %#*5d\n", EXIT255},
         {"the first of ? ! *", {"%#5!?d", "I1"},
          "\nAttribute \"!\" not allowed for read only fields: %#5!?d\n", EXIT255},
-        {"X", {"%#5X"}, "\nField Type \"X\" invalid for read only fields: %#5X\n", EXIT255},
-        {"b", {"%#b"}, "\nField Type \"b\" invalid for read only fields: %#b\n", EXIT255},
+        {"X, a letter of no type", {"%#5X"}, "\nIllegal read only field specification, %#5X\n", EXIT255},
+        {"b, a letter of no type", {"%#b"}, "\nIllegal read only field specification, %#b\n", EXIT255},
         {"closing bracket as the type", {"%#5)"},
          "\nField Type \")\" invalid for read only fields: %#5)\n", EXIT255},
         {"a list closed with )", {"%#[a,b)", "I0"},

@@ -117,7 +117,7 @@ TEST(TemplateForms, EntryFormOnAnsiSite)
 TEST(TemplateForms, AttributesOfTextFieldsAndBracketsOnXterm)
 {
     tmpl::Setup s;
-    s.term = "xterm";
+    s.term = "xterm-1screen";   // xterm, its form still shown after the end
     tmpl::Run r = tmpl::run({"@3;5;^Bblink~B ^*bold~* ^Rrev~R ^_ul~_ ^*^Rboth~*~R plain"
                              "@5;5;^R%*6s~R|^_%*4d~_|^R%*[ab,c]~R|^*%#4d~*|^R%#[x,yz]~R|",
                              "c8:abc", "I42", "I1", "I7", "I1"},
@@ -159,7 +159,7 @@ TEST(TemplateForms, DrawmodeTwoShowsTheFieldsOfAFullPaintOnly)
         "@+1;+2;text %#5s",
         "c20:Ann", "I30", "I2", "sro"};
     tmpl::Setup s;
-    s.term = "xterm";
+    s.term = "xterm-1screen";   // xterm, its form still shown after the end
     tmpl::Run full = tmpl::run(words, s);
     s.opts = {"-m", "2"};
     tmpl::Run fields = tmpl::run(words, s);

@@ -95,7 +95,7 @@ TEST(TemplateItems, ListlenIsTheLongestItem)
 
 TEST(TemplateItems, PeekAhead)
 {
-    const char *want = "<>[]{}()sdlxfFXYb";
+    const char *want = option_letters();
     const char *stop = "%@;+-";
     struct Case {
         const char *in;
@@ -280,21 +280,17 @@ TEST(TemplateItems, GetfspecBoundsAndStepCodes)
         {"%5<3[a]", FSPEC_NEXT, "[a]", 0, 1, 0, 3, 0, 0},
         {"%5<2.5f", FSPEC_NEXT, "f", 0, 1, 0, 0, 0, 2.5},
         {"%5>1e3F", FSPEC_NEXT, "F", 1, 0, 0, 0, 1000, 0},
-        {"%5<12X", FSPEC_NEXT, "X", 0, 1, 0, 0, 0, 12},
-        {"%5>12X", FSPEC_NEXT, "X", 1, 0, 0, 0, 0, 0},        // no minimum for X
         {"%5<3{x}", FSPEC_NEXT, "{x}", 0, 1, 0, 0, 0, 0},      // a bracket: no bound read
-        {"%5<$d", FSPEC_LMAX, "d", 0, 1, 0, 0, 0, 0},
-        {"%5>$d", FSPEC_LMIN, "d", 1, 0, 0, 0, 0, 0},
-        {"%5<$x", FSPEC_LMAX, "x", 0, 1, 0, 0, 0, 0},
-        {"%5<$[a]", FSPEC_LMAX, "[a]", 0, 1, 0, 0, 0, 0},
-        {"%5<$l", FSPEC_LMAX_LONG, "l", 0, 1, 0, 0, 0, 0},
-        {"%5>$l", FSPEC_LMIN_LONG, "l", 1, 0, 0, 0, 0, 0},
-        {"%5<$f", FSPEC_DMAX_FLOAT, "f", 0, 1, 0, 0, 0, 0},
-        {"%5>$f", FSPEC_DMIN_FLOAT, "f", 1, 0, 0, 0, 0, 0},
-        {"%5<$F", FSPEC_DMAX_DOUBLE, "F", 0, 1, 0, 0, 0, 0},
-        {"%5>$F", FSPEC_DMIN_DOUBLE, "F", 1, 0, 0, 0, 0, 0},
-        {"%5<$X", FSPEC_DMAX_INT, "X", 0, 1, 0, 0, 0, 0},
-        {"%5<$Y", FSPEC_DMAX_INT, "Y", 0, 1, 0, 0, 0, 0},
+        {"%5<$d", FSPEC_MAX_INT, "d", 0, 1, 0, 0, 0, 0},
+        {"%5>$d", FSPEC_MIN_INT, "d", 1, 0, 0, 0, 0, 0},
+        {"%5<$x", FSPEC_MAX_INT, "x", 0, 1, 0, 0, 0, 0},
+        {"%5<$[a]", FSPEC_MAX_INT, "[a]", 0, 1, 0, 0, 0, 0},
+        {"%5<$l", FSPEC_MAX_INT, "l", 0, 1, 0, 0, 0, 0},
+        {"%5>$l", FSPEC_MIN_INT, "l", 1, 0, 0, 0, 0, 0},
+        {"%5<$f", FSPEC_MAX_REAL, "f", 0, 1, 0, 0, 0, 0},
+        {"%5>$f", FSPEC_MIN_REAL, "f", 1, 0, 0, 0, 0, 0},
+        {"%5<$F", FSPEC_MAX_REAL, "F", 0, 1, 0, 0, 0, 0},
+        {"%5>$F", FSPEC_MIN_REAL, "F", 1, 0, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.spec);
@@ -441,7 +437,7 @@ TEST(TemplateUnwinding, EveryErrorLeavesTheListWhole)
         {"%[a]%5+s", 1, FORM_ABORT, 2, 1},                 // no type before '+'
         {"%[a]%*8.2f%*5.30d", 1, FORM_EXIT, 2, 1},         // wrong kind for the float
         {"%[a]%{$TMPL_UNWIND_DIR/*.ps}", 1, FORM_EXIT, 2, 4},   // array missing after the listing
-        {"%{$TMPL_UNWIND_DIR/*.ps}%5X", 0, FORM_EXIT, 1, 3},    // wrong kind for the dir field
+        {"%{$TMPL_UNWIND_DIR/*.ps}%5d", 0, FORM_EXIT, 1, 3},    // wrong kind for the dir field
         {"%[a]@x;", 1, FORM_ABORT, 1, 1},                  // scanner error after a field
         {"%[a]%#*5d", 1, FORM_EXIT, 1, 1},                 // read-only error after a field
     };

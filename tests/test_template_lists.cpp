@@ -288,8 +288,8 @@ TEST(TemplateLists, DirectoryFieldArraySize)
     tmpl::Run r = tmpl::run({"%*{$D/*.ps}", "c6:"}, s);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.raw,
-              "\nform argument error: char array of 6 bytes, field needs 7, for: %*{$D/*.ps}\n"
-              "<ME><SE><CS>");
+              "<ME><SE><CS>\r\nform argument error: char array of 6 bytes, field needs 7, for: %*{$D/*.ps}\r\n"
+              "<ME><SE><CS>");   // the message on the terminal given back
     r = tmpl::run({"%*{$D/*.ps}", "c7:b.ps"}, s);
     EXPECT_EQ(r.status, 0) << r.raw;
     EXPECT_EQ(tmpl::field(r, 1, "buf"), "b");

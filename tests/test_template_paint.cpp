@@ -126,7 +126,18 @@ TEST(TemplateScanner, DrawmodeTwoPaintsFieldsWhereAFullPaintPutsThem)
         {"full paint", words,
          "<1;2>Label: ~ab    tail <1;0><WS><1;21>[BC]<2;0><WE><1;25><3;0>more"},
         {"fields only", words,
-         "<1;10>ab   <1;0><WS><1;21>[BC]<2;0><WE><1;25><3;0>", "", {"-m", "2"}},
+         "<1;10>ab   <1;0><WS><1;21>[BC]<2;0><WE><1;25>", "", {"-m", "2"}},
+    });
+}
+
+// Literal text at the end of the template goes the way of any other: in
+// drawmode 2 it sends nothing, not even the move to where it would stand.
+TEST(TemplateScanner, TextAtTheEndIsTextLikeAnyOther)
+{
+    check({
+        {"at the end, fields only", {"%2s@5;5;abc", "c3:"}, "  ", "row=5 col=8 attr=0", {"-m", "2"}},
+        {"before a position, fields only", {"%2s@5;5;abc@6;1;", "c3:"}, "  ", "", {"-m", "2"}},
+        {"at the end, full paint", {"%2s@5;5;abc", "c3:"}, "  <4;4>abc", "row=5 col=8 attr=0"},
     });
 }
 
@@ -246,6 +257,8 @@ TEST(TemplateFields, NumberFields)
         {"hex above its maximum", {"%*8<255x", "U256"}, "        ", {{"filled", "0"}}},
         {"hex $ maximum of -1 is the largest", {"%*8<$x", "i-1", "U4000000000"}, "EE6B2800", {}},
         {"hex precision", {"%*2.4x", "U10"}, "000A", {{"width", "4"}}},
+        // printf's own rule: no digit at all for a zero at precision 0.
+        {"hex zero at precision 0 starts blank", {"%*4.0x", "U0"}, "    ", {{"filled", "1"}}},
         {"float", {"%*8.2f", "f3.14159"}, "3.14    ",
          {{"buf", "3.14    "}, {"type", "4"}, {"dmin", "-9999.99"}, {"dmax", "99999.99"}}},
         {"precision widens a float", {"%*3.2f", "f1.5"}, "1.50 ", {{"width", "5"}}},
@@ -257,6 +270,7 @@ TEST(TemplateFields, NumberFields)
          {{"dmax", "100"}}},
         {"double bound", {"%*6.1>$F", "d-2.5", "D-3"}, "      ", {{"dmin", "-2.5"}}},
         {"template bound of a float", {"%*6.1<10.5f", "f10.6"}, "      ", {{"dmax", "10.5"}}},
+        {"a float at its bound is shown", {"%*6.2<10f", "f10"}, "10.00 ", {{"filled", "1"}}},
         {"a formatted value too long for the buffer starts blank",
          {"%*3.1<$F", "d1e300", "D1e40"}, "    ", {{"filled", "0"}}},
         {"not preset: default bounds, blank", {"%8.2f", "f1"}, "        ",
@@ -293,9 +307,8 @@ TEST(TemplateFields, ListFields)
          {{"width", "6"}}},
         {"open list not preset: the first item", {"%5(red,green)", "c11:blue"}, "[RED  ]",
          {{"listed", "1"}, {"cur", "0:RED"}}},
-        {"open list: a text longer than the buffer is cut to it",
-         {"%*2(a)", "c100:" + std::string(60, 'q')}, "[" + std::string(fld_bufsize(2) - 1, 'Q') + "]",
-         {{"buf", std::string(fld_bufsize(2) - 1, 'Q')}}},
+        {"open list: a text longer than the field is cut to its width",
+         {"%*2(a)", "c100:" + std::string(60, 'q')}, "[QQ]", {{"buf", "QQ"}}},
         {"a list opened with [ and closed with ) is an open list", {"%*5[a,b)", "c8:z"},
          "[Z    ]", {{"type", "9"}}},
         {"a list opened with ( and closed with ] is a choice list", {"%*5(a,b]", "I1"},
@@ -309,6 +322,7 @@ TEST(TemplateFields, ReadOnlyFields)
         {"string left-justified", {"%#10s|", "sabc"}, "abc       |", "row=1 col=12 attr=0"},
         {"int", {"%#5d", "I42"}, "   42", "row=1 col=6 attr=0"},
         {"int left-justified", {"%#-5d|", "I42"}, "42   |"},
+        {"int after text, wider than the number", {"N=%#9d|", "I42"}, "N=       42|"},
         {"hex zero-padded", {"%#4x", "U255"}, "00FF"},
         {"double with precision", {"%#.2F", "D3.14159"}, "3.14"},
         {"double with precision 0", {"%#.0F|", "D2.7"}, "3|"},
@@ -329,6 +343,11 @@ TEST(TemplateFields, ReadOnlyFields)
         {"a long string is cut to 79", {"%#s|", "s" + std::string(100, 'z')},
          std::string(79, 'z') + "|", "row=1 col=81 attr=0"},
         {"a long number is cut to 79", {"%#.79F", "D1"}, "1." + std::string(77, '0')},
+        {"a choice of 79 characters", {"%#[" + std::string(79, 'a') + "]|", "I0"},
+         "[" + std::string(79, 'a') + "]|"},
+        {"a long choice and a field after it",
+         {"@3;1;RO %#[" + std::string(70, 'a') + ",b] end@5;1;%5s", "I0", "c8:x"},
+         "<2;0>RO [" + std::string(70, 'a') + "] end<4;0>     "},
     });
 }
 

@@ -57,8 +57,9 @@ size_t count(const std::string &s, const std::string &what)
     return n;
 }
 
-// Each failure: the message on its stream, alone and exactly (a bare "\n":
-// written while output processing was off), status 255, settings back.
+// Each failure: the message on its stream, alone and exactly, written on
+// the restored terminal (its "\n" arrives as "\r\n", so the shell's prompt
+// starts a line), status 255, settings back.
 // Messages meant for standard output are checked with standard error
 // discarded, and the other way round, which proves the stream.
 struct FailCase {
@@ -113,10 +114,10 @@ TEST(TerminalStartup, EachFailureHasItsMessageStreamAndStatus)
         EXPECT_EQ(p.wait_exit(), 255);
         if (c.prefix) {
             EXPECT_EQ(p.raw().substr(0, c.message.size()), c.message);
-            EXPECT_TRUE(ends_with(p.raw(), "\n") && !ends_with(p.raw(), "\r\n")) << p.raw();
+            EXPECT_TRUE(ends_with(p.raw(), "\r\n")) << p.raw();
             EXPECT_EQ(count(p.raw(), "\n"), 1u) << p.raw();
         } else {
-            EXPECT_EQ(p.raw(), c.message);
+            EXPECT_EQ(p.raw(), c.message.substr(0, c.message.size() - 1) + "\r\n");
         }
         EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
         if (c.on_stderr)
@@ -125,6 +126,19 @@ TEST(TerminalStartup, EachFailureHasItsMessageStreamAndStatus)
         rig::Pty q(drv_sh(std::string("exec \"$0\" ") + c.args + " >/dev/null", c.term));
         EXPECT_EQ(q.wait_exit(), 255);
         EXPECT_EQ(q.raw(), "");
+    }
+}
+
+// Painting or reading keys before initform: said on standard error (the
+// driver's standard output is discarded), status 255, the terminal as it was.
+TEST(TerminalStartup, RoutinesNeedInitform)
+{
+    for (const char *who : {"putform", "getKchar"}) {
+        SCOPED_TRACE(who);
+        rig::Pty p(drv_sh(std::string("exec \"$0\" uninit ") + who + " >/dev/null"));
+        EXPECT_EQ(p.wait_exit(), 255);
+        EXPECT_EQ(p.raw(), std::string(who) + ": the terminal is not set up: initform() was not called\r\n");
+        EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
     }
 }
 
@@ -166,7 +180,8 @@ TEST(TerminalFormMode, SettingsWhileRunningAndRestoredAfter)
                 continue;
             EXPECT_EQ(t.c_cc[i], b.c_cc[i]) << "c_cc[" << i << "]";
         }
-        EXPECT_EQ(t.c_cc[VMIN], 1);
+        // A read never waits: the decoder waits in ppoll.
+        EXPECT_EQ(t.c_cc[VMIN], 0);
         EXPECT_EQ(t.c_cc[VTIME], 0);
         size_t mark = p.raw_mark();
         p.type("q");
@@ -223,6 +238,52 @@ TEST(TerminalFormMode, UiSetNormRestoresAndMayRunTwice)
     EXPECT_TRUE(ends_with(p.raw(), kExit)) << p.raw();
     EXPECT_EQ(count(p.raw(), kExit), 2u);
     EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+}
+
+// ---- screen modes -----------------------------------------------------------
+
+// Keypad transmit (ks/ke) and the alternate screen (ti/te), where the entry
+// has them: on before the clear, off after me/se/CS on every way out, and
+// off once only (a second uiSetNorm, the exit hook's, sends neither again).
+TEST(TerminalModes, OnAtStartOffOnEveryWayOut)
+{
+    struct {
+        const char *term;
+        std::string on, off;
+    } terms[] = {
+        {"marker", "", ""},
+        {"marker-keypad", "<KS>", "<KE>"},
+        {"marker-alt", "<TI>", "<TE>"},
+        {"marker-modes", "<TI><KS>", "<KE><TE>"},
+    };
+    struct {
+        const char *what;
+        int sig;              // 0: `typed` instead
+        const char *typed;
+        std::string echoed;   // what the driver shows of the key
+    } ways[] = {{"q", 0, "q", "[113:0]"}, {"^C", 0, "\x03", ""}, {"SIGTERM", SIGTERM, "", ""},
+                {"SIGQUIT", SIGQUIT, "", ""}};
+    for (const auto &t : terms)
+        for (const auto &w : ways) {
+            SCOPED_TRACE(std::string(t.term) + ", " + w.what);
+            rig::Pty p(drv({"keys"}, t.term));
+            ASSERT_TRUE(p.wait_idle());
+            EXPECT_EQ(p.raw(), t.on + "<CL>ready");
+            if (w.sig)
+                p.signal(w.sig);
+            else
+                p.type(w.typed);
+            EXPECT_EQ(p.wait_exit(), 0);
+            EXPECT_EQ(p.raw(), t.on + "<CL>ready" + w.echoed + kExit + t.off);
+        }
+    for (const auto &t : terms) {
+        SCOPED_TRACE(std::string(t.term) + ", uiSetNorm twice");
+        rig::Pty p(drv({"norm"}, t.term));
+        ASSERT_TRUE(p.wait_raw("normal"));
+        p.type("q\r");
+        EXPECT_EQ(p.wait_exit(), 0);
+        EXPECT_EQ(p.raw(), t.on + "<CL>" + kExit + t.off + "normalq\r\n" + kExit);   // echoed
+    }
 }
 
 // ---- the capability table ---------------------------------------------------
@@ -331,6 +392,44 @@ TEST(TerminalOutput, WritetermHonoursPaddingSpecifications)
     }
 }
 
+// An entry whose delays would hold the start-up for a day: the form comes
+// at once, with at most a second of pad bytes per string (at 38400 baud
+// and 9 bits a byte, 4266 of them), and ^C ends it as usual.
+TEST(TerminalOutput, HugeDelaysOfAnEntryAreCapped)
+{
+    rig::Pty p(drv({"work", "1"}, "marker-pad"));
+    ASSERT_TRUE(p.wait_raw("ready"));
+    p.type("x");   // one line of output: two cursor addresses
+    ASSERT_TRUE(p.wait_raw("done"));
+    const long padded = 3;   // and the clear
+    EXPECT_LE(std::count(p.raw().begin(), p.raw().end(), '\0'), padded * 38400 / 9);
+    p.type("\x03");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+}
+
+// Blanks through the screen model look as spaces would, whichever way the
+// entry offers (rp on xterm, ec on linux, spaces where neither pays): in
+// reverse where asked, plain elsewhere, the cursor behind them.
+TEST(TerminalOutput, ModelBlanksOnARealScreen)
+{
+    for (const char *term : {"xterm", "linux", "tmux-256color"}) {
+        SCOPED_TRACE(term);
+        rig::Pty p(drv({"blanks"}, term));
+        ASSERT_TRUE(p.wait_row(4, "|"));
+        ASSERT_TRUE(p.wait_idle());
+        for (int row : {2, 4}) {
+            EXPECT_EQ(p.row(row), std::string(20, ' ') + "|vwxyz") << row;
+            for (int c = 0; c < 21; c++) {
+                EXPECT_EQ(p.cell(row, c).reverse, row == 2 && c < 20) << row << "," << c;
+                EXPECT_EQ(p.cell(row, c).ch, c < 20 ? " " : "|") << row << "," << c;
+            }
+        }
+        p.type("q");
+        EXPECT_EQ(p.wait_exit(), 0);
+    }
+}
+
 TEST(TerminalOutput, ResetAttrOnARealScreen)
 {
     rig::Pty p(drv({"attr", "6"}, "xterm"));
@@ -348,12 +447,12 @@ TEST(TerminalOutput, LogErrorWritesOnTheStatusLineOnly)
     const std::string enoent = strerror(2);
     rig::Pty m(drv({"log"}));
     ASSERT_TRUE(m.wait_idle());
-    EXPECT_EQ(m.raw(), "<CL><0;0>first message, long");
+    EXPECT_EQ(m.raw(), "<CL>first message, long");   // the clear left the cursor there
     m.type("a");
     ASSERT_TRUE(m.wait_raw("short"));
     m.type("a");
     ASSERT_TRUE(m.wait_raw(enoent));
-    EXPECT_EQ(m.raw(), "<CL><0;0>first message, long<0;0>short<0;0>Can't open x: " + enoent);
+    EXPECT_EQ(m.raw(), "<CL>first message, long<0;0>short<0;0>Can't open x: " + enoent);
     m.type("q");
     EXPECT_EQ(m.wait_exit(), 0);
 
@@ -377,14 +476,17 @@ TEST(TerminalOutput, LogErrorWritesOnTheStatusLineOnly)
 
 // ---- signals ----------------------------------------------------------------
 
-// While waiting for a key: status 0, settings back, me/se/CS the last bytes
-// (nothing else after them: no clearing), the screen left as it was.
+// While waiting for a key (quit as well as interrupt and terminate):
+// status 0, settings back, me/se/CS the last bytes (nothing else after
+// them: no clearing), the screen left as it was.
 TEST(TerminalSignals, InterruptOrTerminateWhileWaiting)
 {
     struct {
         const char *what;
-        int sig;   // 0: the interrupt character typed
-    } ways[] = {{"^C typed", 0}, {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}};
+        int sig;              // 0: `typed` instead
+        const char *typed;
+    } ways[] = {{"^C typed", 0, "\x03"}, {"^\\ typed", 0, "\x1c"}, {"SIGINT", SIGINT, ""},
+                {"SIGTERM", SIGTERM, ""}, {"SIGQUIT", SIGQUIT, ""}};
     for (const auto &w : ways) {
         SCOPED_TRACE(w.what);
         rig::Pty m(drv({"keys"}));
@@ -392,7 +494,7 @@ TEST(TerminalSignals, InterruptOrTerminateWhileWaiting)
         if (w.sig)
             m.signal(w.sig);
         else
-            m.type("\x03");
+            m.type(w.typed);
         EXPECT_EQ(m.wait_exit(), 0);
         EXPECT_EQ(m.raw(), "<CL>ready" + kExit);
         EXPECT_TRUE(m.settings_restored()) << m.settings_diff();
@@ -403,10 +505,36 @@ TEST(TerminalSignals, InterruptOrTerminateWhileWaiting)
         if (w.sig)
             a.signal(w.sig);
         else
-            a.type("\x03");
+            a.type(w.typed);
         EXPECT_EQ(a.wait_exit(), 0);
         EXPECT_EQ(a.row(0), "ready");
         EXPECT_TRUE(a.settings_restored()) << a.settings_diff();
+    }
+}
+
+// With FORM_SIGDFL the signal itself ends the program, after the terminal
+// is given back: what a shell's $? shows as 128 + the signal's number.
+TEST(TerminalSignals, DefaultActionWithSigdfl)
+{
+    struct {
+        const char *what;
+        int sig;   // 0: ^C typed
+        int status;
+    } ways[] = {{"^C typed", 0, 130}, {"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143},
+                {"SIGQUIT", SIGQUIT, 131}};
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.what);
+        // No core file of the quit: the test leaves nothing behind.
+        rig::Pty m(drv_sh("ulimit -c 0; exec \"$0\" keys 4"));
+        ASSERT_TRUE(m.wait_raw("ready"));
+        ASSERT_TRUE(m.wait_idle());
+        if (w.sig)
+            m.signal(w.sig);
+        else
+            m.type("\x03");
+        EXPECT_EQ(m.wait_exit(), w.status);
+        EXPECT_EQ(m.raw(), "<CL>ready" + kExit);
+        EXPECT_TRUE(m.settings_restored()) << m.settings_diff();
     }
 }
 
@@ -425,7 +553,7 @@ TEST(TerminalSignals, DeferredWhileBusy)
 // form_sig_window lets the signals in around a wait for a child process.
 TEST(TerminalSignals, LetThroughInsideTheWindow)
 {
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (int sig : {SIGINT, SIGTERM, SIGQUIT}) {
         rig::Pty p(drv({"window"}));
         ASSERT_TRUE(p.wait_raw("waiting"));
         p.signal(sig);

@@ -41,7 +41,9 @@ marker=made-by-vorn-faxqueue
 die() { echo "faxqueue: $*" >&2; exit 1; }
 cannot() { echo "faxqueue: $*" >&2; exit 3; }
 usage() { echo "usage: faxqueue.sh start DIR [PORT] | stop DIR | server DIR | remove DIR | sweep PARENT" >&2; exit 2; }
-# A tenth of a second where sleep takes fractions (it does on Debian).
+# A tenth of a second where sleep takes fractions (it does on Debian). The
+# waits are for conditions; their bounds (up to a minute) only end a wait
+# that would never end, and hold on a loaded machine.
 nap() { sleep 0.1 2>/dev/null || sleep 1; }
 
 # Whether pid $2 is alive (not a zombie), is called $1, and serves our spool:
@@ -135,10 +137,10 @@ stop_pid() { # name pid
     ours "$1" "$2" || return 0
     kill "$2" 2>/dev/null
     i=0
-    while ours "$1" "$2" && [ $i -lt 50 ]; do nap; i=$((i + 1)); done
+    while ours "$1" "$2" && [ $i -lt 300 ]; do nap; i=$((i + 1)); done
     ours "$1" "$2" && kill -KILL "$2" 2>/dev/null
     i=0
-    while ours "$1" "$2" && [ $i -lt 50 ]; do nap; i=$((i + 1)); done
+    while ours "$1" "$2" && [ $i -lt 300 ]; do nap; i=$((i + 1)); done
     return 0
 }
 
@@ -263,7 +265,7 @@ start_faxq() {
     i=0
     while [ ! -p "$spool/FIFO" ]; do
         starting faxq "$(pid_of faxq)" || die "faxq ended at start: $(tr '\n' ' ' <"$state/faxq.out")"
-        [ $i -lt 100 ] || { stop; die "faxq made no FIFO in $spool within 10 s"; }
+        [ $i -lt 600 ] || { stop; die "faxq made no FIFO in $spool within 60 s"; }
         nap
         i=$((i + 1))
     done
@@ -278,12 +280,12 @@ start_hfaxd() { # port [picked]
     setsid env LD_PRELOAD="$state/clock.so" /usr/sbin/hfaxd -d -q "$spool" -l 127.0.0.1 -i "$1" </dev/null >"$state/hfaxd.out" 2>&1 &
     echo $! >"$state/hfaxd.pid"
     i=0
-    while [ $i -lt 100 ]; do
+    while [ $i -lt 600 ]; do
         hf=$(pid_of hfaxd)
         starting hfaxd "$hf" || { stop; die "hfaxd ended at start: $(tr '\n' ' ' <"$state/hfaxd.out")"; }
         if holds_port "$hf" "$1"; then
             j=0
-            while [ $j -lt 50 ]; do
+            while [ $j -lt 300 ]; do
                 answers "$1" && return 0
                 running || break
                 nap
@@ -300,7 +302,7 @@ start_hfaxd() { # port [picked]
         i=$((i + 1))
     done
     stop
-    die "hfaxd did not listen on 127.0.0.1:$1 within 10 s (is the port some connection's own?)"
+    die "hfaxd did not listen on 127.0.0.1:$1 within 60 s (is the port some connection's own?)"
 }
 
 start() { # DIR [PORT]

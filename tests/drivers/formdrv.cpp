@@ -10,9 +10,10 @@
 //       items may be longer than any template allows): item k is LEN
 //       copies of the letter 'A' + k; records the field's text and
 //       `listed`, then waits for a key
-//   formdrv [-n NOESC] [-e EDIT] [-m DRAWMODE] [-r ROUNDS] [-w] TEMPLATE ARG...
+//   formdrv [-n NOESC] [-e EDIT] [-m DRAWMODE] [-r ROUNDS] [-f FIELD] [-w] TEMPLATE ARG...
 //       any template; each ARG becomes one argument of putformv, in order,
-//       in the letters of tests/support/argscript.h
+//       in the letters of tests/support/argscript.h; with -f the form
+//       starts on input field FIELD (putformv_from)
 //
 // After each putform call the result and every variable are appended to the
 // file named by $FORMDRV_OUT (default "out" in the working directory), one
@@ -24,6 +25,7 @@
 #include "form/form_priv.h"
 #include "tests/support/argscript.h"
 
+#include <poll.h>
 #include <termcap.h>
 
 #include <clocale>
@@ -147,7 +149,7 @@ int badlist(int width, const std::vector<int> &lens)
 
 [[noreturn]] void usage()
 {
-    fputs("usage: formdrv kinds [NOESC] | formdrv [-n N] [-e N] [-m N] [-r N] TEMPLATE ARG...\n",
+    fputs("usage: formdrv kinds [NOESC] | formdrv [-n N] [-e N] [-m N] [-r N] [-f N] TEMPLATE ARG...\n",
           stderr);
     exit(2);
 }
@@ -170,16 +172,17 @@ int main(int argc, char **argv)
         return badlist(atoi(argv[2]), lens);
     }
 
-    int noesc = 0, edit = 1, drawmode = 0, rounds = 1;
+    int noesc = 0, edit = 1, drawmode = 0, rounds = 1, field = 0;
     bool hold = false;
     int opt;
-    while ((opt = getopt(argc, argv, "+n:e:m:r:w")) != -1) {
+    while ((opt = getopt(argc, argv, "+n:e:m:r:f:w")) != -1) {
         switch (opt) {
         case 'w': hold = true; break;
         case 'n': noesc = atoi(optarg); break;
         case 'e': edit = atoi(optarg); break;
         case 'm': drawmode = atoi(optarg); break;
         case 'r': rounds = atoi(optarg); break;
+        case 'f': field = atoi(optarg); break;
         default: usage();
         }
     }
@@ -193,12 +196,13 @@ int main(int argc, char **argv)
 
     initform(0);
     for (int round = 1; round <= rounds; round++) {
-        int result = putformv(drawmode, noesc, edit, tmpl, args.cursor());
+        int result = putformv_from(field, drawmode, noesc, edit, tmpl, args.cursor());
         if (hold) {
             // Wait for one byte without flushing: what putform left unflushed
-            // stays unseen meanwhile.
+            // stays unseen meanwhile. Form mode's reads never wait: poll does.
             char b;
-            if (read(0, &b, 1) < 0)
+            pollfd in{0, POLLIN, 0};
+            if (poll(&in, 1, -1) < 0 || read(0, &b, 1) < 0)
                 perror("formdrv: read");
         }
         record(round, result, args);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "rig/rig.h"
+#include "support/workdir.h"
 
 namespace faxqueue {
 
@@ -128,13 +129,7 @@ std::string Job::get(const std::string &key) const
     return it == fields.end() ? "" : it->second;
 }
 
-std::string read(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+std::string read(const std::string &path) { return support::read_file(path); }
 
 std::vector<int> job_ids(const Queue &q)
 {
@@ -154,12 +149,9 @@ std::optional<Job> job(const Queue &q, int id)
     Job j;
     j.id = id;
     j.path = q.spool + "/sendq/q" + std::to_string(id);
-    std::ifstream f(j.path, std::ios::binary);
-    if (!f)
+    if (access(j.path.c_str(), R_OK) != 0)
         return std::nullopt;
-    std::stringstream s;
-    s << f.rdbuf();
-    j.text = s.str();
+    j.text = support::read_file(j.path);
     std::istringstream in(j.text);
     std::string line;
     while (std::getline(in, line)) {

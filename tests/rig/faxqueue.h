@@ -62,7 +62,7 @@ const Queue &shared();
 
 // A further queue of the caller's own in the build tree's queue directory
 // under `name`, on `port` (0: a free one is picked); stopped and removed by
-// the destructor. For instance a stand-in for an unrelated queue on 4559.
+// the destructor. For instance a decoy that a wrong route would reach.
 class Own {
 public:
     explicit Own(const std::string &name, int port = 0);

@@ -55,14 +55,15 @@ bool executable(const std::string &path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// argv[0] without a '/': the build's programs first, then the child's PATH.
+// argv[0] without a '/': the build's programs first (the tests' own build of
+// one before the real one), then the child's PATH.
 std::string resolve(const std::string &name, const std::string &path_var)
 {
     if (name.find('/') != std::string::npos)
         return name;
-    std::string built = bin_dir() + "/" + name;
-    if (executable(built))
-        return built;
+    for (const std::string &dir : {guest_dir(), bin_dir()})
+        if (executable(dir + "/" + name))
+            return dir + "/" + name;
     size_t start = 0;
     while (start <= path_var.size()) {
         size_t end = path_var.find(':', start);
@@ -75,7 +76,7 @@ std::string resolve(const std::string &name, const std::string &path_var)
             return dir + "/" + name;
         start = end + 1;
     }
-    return built;   // exec fails and the child says so
+    return bin_dir() + "/" + name;   // exec fails and the child says so
 }
 
 // Async-signal-safe output for the child after fork().

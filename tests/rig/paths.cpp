@@ -4,6 +4,7 @@
 
 namespace rig {
 std::string bin_dir() { return RIG_BIN_DIR; }
+std::string guest_dir() { return RIG_GUEST_DIR; }
 std::string terminfo_dir() { return RIG_TERMINFO_DIR; }
 std::string source_dir() { return RIG_SOURCE_DIR; }
 }

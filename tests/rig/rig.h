@@ -9,7 +9,7 @@
 // with the Pty), TERMINFO (terminfo_dir()), TERM (Options::term), LANG=C, and
 // the test's own ASAN_OPTIONS, UBSAN_OPTIONS and LSAN_OPTIONS when set; then
 // Options::env and Options::unset. argv[0] without a '/' is taken from
-// bin_dir(), else from the PATH given to the program. A program that cannot be
+// guest_dir(), then bin_dir(), else from the PATH given to the program. A program that cannot be
 // started ends with status 127 and says why on the terminal. The emulator
 // speaks UTF-8 and discards its answers to the program's queries. A sanitizer
 // report in a program's output is copied to the test's standard error.
@@ -30,11 +30,15 @@ namespace rig {
 
 // Directories fixed at build time.
 std::string bin_dir();        // where vorn and the test drivers are built
+// The tests' own build of vorn, whose site alias file is the test's
+// (VORN_TEST_SITE_ALIAS) and never the machine's; bin_dir()'s vorn is the
+// real program.
+std::string guest_dir();
 std::string terminfo_dir();   // build-local TERMINFO with the test entries
 std::string source_dir();     // the project's root
 
 struct Options {
-    std::vector<std::string> argv;            // argv[0] is a path, or a name in bin_dir()
+    std::vector<std::string> argv;            // argv[0] is a path, or a name in guest_dir() or bin_dir()
     std::string term = "marker";              // TERM; empty string: TERM unset
     std::map<std::string, std::string> env;   // added to (or replacing) the controlled base
     std::vector<std::string> unset;           // variables removed from the environment

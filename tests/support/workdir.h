@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // workdir.h - the tests' one work-directory fixture and file helpers: a
 // fresh directory of the test's own under /tmp, removed with everything in
-// it when the object goes; whole files written and read back as bytes.
+// it when the object goes; whole files written and read back as bytes, and
+// a record of NUL-terminated strings split.
 #ifndef TESTS_SUPPORT_WORKDIR_H
 #define TESTS_SUPPORT_WORKDIR_H
 
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace support {
 
@@ -28,6 +30,20 @@ inline std::string read_file(const std::string &path)
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+// Strings NUL-terminated one after another (a recorded argument list, a
+// /proc cmdline); bytes after the last NUL are no string.
+inline std::vector<std::string> split_nul(const std::string &s)
+{
+    std::vector<std::string> v;
+    size_t start = 0;
+    for (size_t i = 0; i < s.size(); i++)
+        if (s[i] == '\0') {
+            v.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    return v;
 }
 
 class WorkDir {
