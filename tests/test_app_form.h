@@ -54,6 +54,38 @@ using support::split_nul;
 using support::WorkDir;
 using support::write_file;
 
+// A run of the program in a work directory of its own: the document doc.txt
+// holding `doc`, a HOME and a TMPDIR there, the recording sendfax
+// (tests/fixtures) first on PATH. The temporary file's name comes from
+// TMPDIR while it exists, or from sendfax's record.
+struct Plain {
+    WorkDir work;
+    std::string home = work / "home";
+    std::string tmpdir = work / "tmp";
+    rig::Options opt;
+
+    explicit Plain(const std::string &doc)
+    {
+        fs::create_directory(home);
+        fs::create_directory(tmpdir);
+        write_file(work / "doc.txt", doc);
+        opt.argv = {"vorn"};
+        opt.term = "xterm";
+        opt.cwd = work.path.string();
+        opt.env["HOME"] = home;
+        opt.env["TMPDIR"] = tmpdir;
+        opt.env["PATH"] = rig::source_dir() + "/tests/fixtures:/usr/bin:/bin";
+    }
+    std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
+    std::string only_temp_file() const
+    {
+        std::string name;
+        for (const auto &e : fs::directory_iterator(tmpdir))
+            name = e.path().string();
+        return name;
+    }
+};
+
 // The last row of the screen that holds anything.
 inline std::string last_message(const rig::Pty &p)
 {

@@ -226,35 +226,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, FormTable, ::testing::Range<size_t>(0, cases().s
 
 namespace {
 
-// A run of the program in a work directory of its own: the document, a HOME
-// and a TMPDIR there, the recording sendfax first on PATH. The temporary
-// file's name comes from TMPDIR while it exists, or from sendfax's record.
-struct Plain {
-    WorkDir work;
-    std::string home = work / "home";
-    std::string tmpdir = work / "tmp";
-    rig::Options opt;
-
-    Plain()
-    {
-        fs::create_directory(home);
-        fs::create_directory(tmpdir);
-        write_file(work / "doc.txt", doc_text);
-        opt.argv = {"vorn"};
-        opt.term = "xterm";
-        opt.cwd = work.path.string();
-        opt.env["HOME"] = home;
-        opt.env["TMPDIR"] = tmpdir;
-        opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
-    }
-    std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
-    std::string only_temp_file() const
-    {
-        std::string name;
-        for (const auto &e : fs::directory_iterator(tmpdir))
-            name = e.path().string();
-        return name;
-    }
+// The shared run, with this file's document.
+struct Plain : app_test::Plain {
+    Plain() : app_test::Plain(doc_text) {}
 };
 
 // The same run traced, for a form outside the table, with the common checks.

@@ -24,26 +24,9 @@ namespace {
 const std::string fixtures = rig::source_dir() + "/tests/fixtures";
 const std::string handing = "Handing the fax to the fax server";
 
-// One run of the program in a work directory of its own: HOME, TMPDIR and
-// the recording sendfax first on PATH.
-struct Submit {
-    WorkDir work;
-    std::string home = work / "home";
-    std::string tmpdir = work / "tmp";
-    rig::Options opt;
-    Submit()
-    {
-        fs::create_directory(home);
-        fs::create_directory(tmpdir);
-        write_file(work / "doc.txt", "a page\n");
-        opt.argv = {"vorn"};
-        opt.term = "xterm";
-        opt.cwd = work.path.string();
-        opt.env["HOME"] = home;
-        opt.env["TMPDIR"] = tmpdir;
-        opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
-    }
-    std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
+// The shared run, with a document of one line.
+struct Submit : Plain {
+    Submit() : Plain("a page\n") {}
     bool started(const char *marker) const { return fs::exists(work / marker); }
 };
 
