@@ -148,8 +148,9 @@ enum { SENDFAX_FINISH_MS = 3000 };
 // program: they are held and end the command that runs (shell_interrupted()
 // then tells). One that was ignored when the program started stays so.
 void shell_signals_hold();
-// The interrupt held or taken since shell_signals_hold(), 0 when none (and
-// always 0 before it).
+// The interrupt held since shell_signals_hold() or taken while a command
+// ran, 0 when none. Before shell_signals_hold() nothing pending is taken:
+// the interrupts the forms library holds off stay its own.
 int shell_interrupted();
 
 // The fax server sendfax will reach, as far as the user's side tells: the

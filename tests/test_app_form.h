@@ -55,6 +55,44 @@ using support::split_nul;
 using support::WorkDir;
 using support::write_file;
 
+inline const std::string fixtures = rig::source_dir() + "/tests/fixtures";
+
+// The document: Ctrl-D bytes in it, which the filter removes.
+inline const std::string doc_text = "page one\x04\nline two\x04\x04 end\n\x04";
+inline const std::string doc_clean = "page one\nline two end\n";
+
+// A run of the program in a work directory of its own: the document doc.txt
+// holding `doc`, a HOME and a TMPDIR there, the recording sendfax
+// (tests/fixtures) first on PATH. The temporary file's name comes from
+// TMPDIR while it exists, or from sendfax's record.
+struct Plain {
+    WorkDir work;
+    std::string home = work / "home";
+    std::string tmpdir = work / "tmp";
+    rig::Options opt;
+
+    explicit Plain(const std::string &doc = doc_text)
+    {
+        fs::create_directory(home);
+        fs::create_directory(tmpdir);
+        write_file(work / "doc.txt", doc);
+        opt.argv = {"vorn"};
+        opt.term = "xterm";
+        opt.cwd = work.path.string();
+        opt.env["HOME"] = home;
+        opt.env["TMPDIR"] = tmpdir;
+        opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
+    }
+    std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
+    std::string only_temp_file() const
+    {
+        std::string name;
+        for (const auto &e : fs::directory_iterator(tmpdir))
+            name = e.path().string();
+        return name;
+    }
+};
+
 // The last row of the screen that holds anything.
 inline std::string last_message(const rig::Pty &p)
 {
@@ -269,42 +307,6 @@ inline pid_t first_child(pid_t pid)
 
 // ---------------------------------------------------------------- runs
 
-inline const std::string fixtures = rig::source_dir() + "/tests/fixtures";
-
-// The document: Ctrl-D bytes in it, which the filter removes.
-inline const std::string doc_text = "page one\x04\nline two\x04\x04 end\n\x04";
-inline const std::string doc_clean = "page one\nline two end\n";
-
-// A run of the program in a work directory of its own: the document, a HOME
-// and a TMPDIR there, the recording sendfax first on PATH. The temporary
-// file's name comes from TMPDIR while it exists, or from sendfax's record.
-struct Plain {
-    WorkDir work;
-    std::string home = work / "home";
-    std::string tmpdir = work / "tmp";
-    rig::Options opt;
-
-    Plain()
-    {
-        fs::create_directory(home);
-        fs::create_directory(tmpdir);
-        write_file(work / "doc.txt", doc_text);
-        opt.argv = {"vorn"};
-        opt.term = "xterm";
-        opt.cwd = work.path.string();
-        opt.env["HOME"] = home;
-        opt.env["TMPDIR"] = tmpdir;
-        opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
-    }
-    std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
-    std::string only_temp_file() const
-    {
-        std::string name;
-        for (const auto &e : fs::directory_iterator(tmpdir))
-            name = e.path().string();
-        return name;
-    }
-};
 
 // The same run traced, for a form outside the table, with the common checks.
 struct Traced : Plain {
