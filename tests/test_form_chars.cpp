@@ -252,8 +252,8 @@ TEST(FormChars, Utf8ListFields)
 {
     run_cases({
         {"a choice list selects an item that begins with a character", "@3;1;%[Nein,Über]", "I0", "Ü",
-         "[ÜBER ]", "", 1, "I1"},
-        {"case folding is ASCII only: ü is not Ü", "@3;1;%[Nein,Über]", "I0", "ün", "[NEIN ]",
+         "[ÜBER]", "", 1, "I1"},
+        {"case folding is ASCII only: ü is not Ü", "@3;1;%[Nein,Über]", "I0", "ün", "[NEIN]",
          "Valid choices: NEIN, ÜBER", 1, "I0"},
         {"an open list matches a character", "@3;1;%8(äpfel,birne)", "c20:", "ä", "[äPFEL   ]", "", 2,
          str("äPFEL")},
@@ -266,12 +266,12 @@ TEST(FormChars, Utf8ListFields)
         {"an open list refuses what is no character", "@3;1;%8(äpfel,birne)", "c20:", "x\xff", "[X       ]",
          ALNUM, 2, str("X")},
         {"a choice list answers what is no character with its choices", "@3;1;%[Nein,Über]", "I0",
-         "\xcc\x81n", "[NEIN ]", "Valid choices: NEIN, ÜBER", 1, "I0"},
+         "\xcc\x81n", "[NEIN]", "Valid choices: NEIN, ÜBER", 1, "I0"},
     }, UTF8);
 
     Dir d({"Köln.ps", "Bonn.ps"});
     run_cases({
-        {"a directory list of names with characters", "@3;1;%{$FORMDIR/*.ps}", "c20:", "K", "[Köln ]", "",
+        {"a directory list of names with characters", "@3;1;%{$FORMDIR/*.ps}", "c20:", "K", "[Köln]", "",
          2, str("Köln.ps")},
     }, {{"LC_ALL", "C.UTF-8"}, {"FORMDIR", d.path()}});
 }

@@ -319,7 +319,7 @@ rig::Options termdrv_job(const std::string &command, const std::string &term)
 // cursor at <row;col>.
 std::string marker_repaint(const std::vector<std::string> &cells, const std::string &cursor)
 {
-    std::string s = "<CL><CE><2;0>          <3;0>          <4;0>          ";
+    std::string s = "<CL><CE>";
     for (size_t i = 0; i < cells.size(); i++)
         s += "<" + std::to_string(2 + i) + ";0>" + cells[i];
     return s + "<23;0><EL><23;5>" + BANNER_ESC + "<CS>" + cursor;

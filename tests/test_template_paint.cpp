@@ -218,7 +218,7 @@ TEST(TemplateFields, StringFields)
          "abcde", {{"buf", "abcde"}}},
         {"a short array without NUL", {"%*2s", "c3:abcdef"}, "ab", {{"buf", "ab"}}},
         {"an array of unknown size", {"%*4s", "Cxy"}, "xy  ", {{"buf", "xy  "}}},
-        {"hidden and ignored flags", {"%?#*4s", "c8:ab"}, "ab  ", {{"echo", "0"}}},
+        {"hidden and ignored flags: nothing of the text shown", {"%?#*4s", "c8:ab"}, "    ", {{"echo", "0"}}},
         {"characters between width and type are skipped", {"%*4 ,:s", "c8:ab"}, "ab  ",
          {{"type", "1"}}},
     });
