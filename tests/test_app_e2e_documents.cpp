@@ -308,7 +308,7 @@ TEST(EndToEndDocuments, SendfaxMessagesNameTheUsersFile)
     struct Case {
         const char *name, *bytes, *complaint;
     } cases[] = {
-        {"report.txt", "", "report.txt: Empty file"},
+        {"notes.txt", "Gr\xc3\xbc\xc3\x9f" "e\n", "notes.txt: Can not determine file type"},
         {"letter.docx", "PK\x03\x04 not a format sendfax knows\n", "letter.docx: Can not determine file type"},
     };
     for (const Case &c : cases) {

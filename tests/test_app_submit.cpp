@@ -24,26 +24,9 @@ namespace {
 const std::string fixtures = rig::source_dir() + "/tests/fixtures";
 const std::string handing = "Handing the fax to the fax server";
 
-// One run of the program in a work directory of its own: HOME, TMPDIR and
-// the recording sendfax first on PATH.
-struct Submit {
-    WorkDir work;
-    std::string home = work / "home";
-    std::string tmpdir = work / "tmp";
-    rig::Options opt;
-    Submit()
-    {
-        fs::create_directory(home);
-        fs::create_directory(tmpdir);
-        write_file(work / "doc.txt", "a page\n");
-        opt.argv = {"vorn"};
-        opt.term = "xterm";
-        opt.cwd = work.path.string();
-        opt.env["HOME"] = home;
-        opt.env["TMPDIR"] = tmpdir;
-        opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
-    }
-    std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
+// The shared run, with a document of one line.
+struct Submit : Plain {
+    Submit() : Plain("a page\n") {}
     bool started(const char *marker) const { return fs::exists(work / marker); }
 };
 
@@ -260,7 +243,7 @@ TEST(Submission, BinaryDocumentChangedBeforeItsCopyIsNotSent)
 }
 
 // An alias file that is not a regular file neither holds nor feeds the
-// lookup: a warning on a line of its own, then the file is taken as absent.
+// lookup: it is taken as absent, and the refusal says why.
 TEST(Submission, AliasFileThatIsNotARegularFileIsWarnedAbout)
 {
     struct Case {
@@ -283,9 +266,11 @@ TEST(Submission, AliasFileThatIsNotARegularFileIsWarnedAbout)
         ASSERT_TRUE(p.wait_text("Transmit Telefax"));
         ASSERT_TRUE(p.wait_idle());
         p.type("jane\tdoc.txt\r");
-        EXPECT_EQ(p.wait_exit(), 255) << p.screen();
-        EXPECT_EQ(p.row(0), c.warning) << p.screen();
-        EXPECT_EQ(p.row(1), "Phone number alias jane not found") << p.screen();
+        // The form comes back with the warning behind the refusal.
+        ASSERT_TRUE(p.wait_text("not found")) << p.screen();
+        EXPECT_EQ(p.row(0), ("Phone number alias jane not found: " + c.warning).substr(0, 79)) << p.screen();
+        p.type("\x05");
+        EXPECT_EQ(p.wait_exit(), 0) << p.screen();
         EXPECT_FALSE(fs::exists(s.work / "sendfax.args")) << "sendfax ran";
         expect_clean(s, p);
     }
