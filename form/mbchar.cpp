@@ -170,15 +170,13 @@ int mb_put(const char *s, size_t n, int fill)
     for (size_t at = 0; at < n && s[at] != '\0'; cells++) {
         int len = char_len(cs, s + at, n - at);
         if (len > 1) {
-            fwrite(s + at, 1, static_cast<size_t>(len), stdout);
+            term_text(s + at, static_cast<size_t>(len), 1);
             at += static_cast<size_t>(len);
             continue;
         }
         int b = static_cast<unsigned char>(s[at++]);
-        if (fill && b < 0x80 && isspace(b))
-            putchar(fill);
-        else
-            putchar(len == 1 ? b : mb_shown(b));
+        const char shown = static_cast<char>(fill && b < 0x80 && isspace(b) ? fill : len == 1 ? b : mb_shown(b));
+        term_text(&shown, 1, 1);
     }
     return cells;
 }
