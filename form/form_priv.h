@@ -113,6 +113,7 @@ struct term_cap_t {
     char *form_term_t::*slot;
 };
 extern const term_cap_t term_caps[];
+extern const size_t term_ncaps;
 
 // The first line of every routine that needs the terminal (putformv,
 // getKchar): without a loaded capability table (initform not called) it
