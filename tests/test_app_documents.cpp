@@ -17,7 +17,6 @@ using namespace app_test;
 
 namespace {
 
-const std::string fixtures = rig::source_dir() + "/tests/fixtures";
 // A line of text and a small grey square whose samples are all 0x04.
 const std::string page_ps =
     "%!PS\n/Helvetica findfont 24 scalefont setfont 72 700 moveto (vorn test page) show\n"
