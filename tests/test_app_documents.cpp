@@ -199,7 +199,7 @@ TEST_P(Documents, IntoTheTemporaryFile)
             EXPECT_EQ(st.st_uid, getuid());
             write_file(work / "sendfax.go", "");
         }
-        EXPECT_EQ(p.wait_exit(30000), sent ? 0 : 255) << p.screen();
+        EXPECT_EQ(p.wait_exit(), sent ? 0 : 255) << p.screen();
         if (!sent) {
             EXPECT_EQ(last_message(p), "fax not sent.") << p.screen();
             EXPECT_NE(p.screen().find(c.message + "\nfax not sent.\n"), std::string::npos)
@@ -296,7 +296,7 @@ TEST(DocumentsFullFileSystem, CopyOrFilterThatDoesNotFitSendsNothing)
         ASSERT_TRUE(p.wait_text("Transmit Telefax"));
         ASSERT_TRUE(p.wait_idle());
         p.type("5551234\tdoc\r");
-        EXPECT_EQ(p.wait_exit(30000), w.status) << p.screen();
+        EXPECT_EQ(p.wait_exit(), w.status) << p.screen();
         if (w.status != 0) {
             EXPECT_EQ(last_message(p), "fax not sent.") << p.screen();
             std::string screen = p.screen();
