@@ -247,7 +247,7 @@ TEST(DocumentsFullFileSystem, CopyOrFilterThatDoesNotFitSendsNothing)
         ASSERT_TRUE(p.wait_text("Transmit Telefax"));
         ASSERT_TRUE(p.wait_idle());
         p.type("5551234\tdoc\r");
-        EXPECT_EQ(p.wait_exit(30000), w.status) << p.screen();
+        EXPECT_EQ(p.wait_exit(), w.status) << p.screen();
         if (w.status != 0) {
             EXPECT_EQ(last_message(p), "fax not sent.") << p.screen();
             std::string screen = p.screen();

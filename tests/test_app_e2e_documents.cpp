@@ -180,10 +180,10 @@ TEST(EndToEndDocuments, InterruptedSubmissionStatusMatchesTheQueue)
         kill(vorn, sig);
         int status;
         if (from_shell) {
-            ASSERT_TRUE(p.wait_for([&] { return fs::exists(w / "vorn.status"); }, 30000)) << p.screen();
+            ASSERT_TRUE(p.wait_for([&] { return fs::exists(w / "vorn.status"); })) << p.screen();
             status = std::stoi(read_file(w / "vorn.status"));
         } else {
-            status = p.wait_exit(30000);
+            status = p.wait_exit();
         }
         // Once the status is known, nothing of the run is left.
         std::set<std::string> left = session_processes(p.pid(), from_shell ? p.pid() : 0);
@@ -205,7 +205,7 @@ TEST(EndToEndDocuments, InterruptedSubmissionStatusMatchesTheQueue)
         EXPECT_TRUE(dir_empty(p.tmpdir())) << "temporary file left behind";
         write_file(w / "released", "");
         if (from_shell) {
-            EXPECT_EQ(p.wait_exit(30000), status);
+            EXPECT_EQ(p.wait_exit(), status);
         }
         if (HasFailure())
             return;
