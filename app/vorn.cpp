@@ -68,10 +68,10 @@ static bool has_white(const char *s)
 // The form's eleven value buffers and what the run makes of them. Each text
 // buffer holds twice its field's width and the NUL: escaping may double it.
 struct entry {
-    char phone[64], file[120], to[96], company[80], subject[80], when[11];
+    char phone[64], file[1024], to[96], company[80], subject[80], when[11];
     char c1[200], c2[200], c3[200], c4[200];
     int notify;
-    char document[120];   // the file name before escaping, for opening it
+    char document[1024];  // the file name before escaping, for opening it
     char comments[800];
     char tmpname[512];
 };
@@ -200,7 +200,7 @@ static bool destination_pieces(char *cmd, size_t size, entry &e)
 int main()
 {
     static entry e;   // zero-filled: every value starts empty, notify "No"
-    char command[1024];
+    char command[4096];   // room for a file name of up to 1023 bytes and the cover texts
 
     // Typed characters are taken in the terminal's encoding.
     setlocale(LC_CTYPE, "");

@@ -56,13 +56,7 @@ void paint_field(const fld_t *f)
 {
     move_to(f->row, f->col);
     reset_attr(f->attr);
-    int k = 0;
-    if (f->echo) {
-        const size_t n = mb_cell_offset(f->buf, static_cast<size_t>(fld_textmax(f)), f->width);
-        k = mb_put(f->buf, n, f->fill);
-    }
-    for (; k < f->width; k++)
-        putchar(f->fill);
+    show_cells(f);
 }
 
 void show_banner(int noesc)

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Characters of the locale's encoding in the fields, on a pseudo-terminal:
 // in C.UTF-8 one cell per character for typing, overtyping, BS, DEL, ^U and
-// the arrows; what fills no single cell refused with the field's message;
-// a sequence cut short by another key; no byte of a character acting as a
-// key; the caller's buffer counting bytes; list matching with ASCII-only
+// the arrows; what fills no cell refused with the field's message; a
+// sequence cut short by another key; no byte of a character acting as a
+// key; the caller's buffer counting bytes; list matching with the locale's
 // case folding. In the C locale bytes 128 to 255 are refused; in an
 // ISO-8859-1 locale made with localedef the bytes printable there are
 // characters.
@@ -83,7 +83,7 @@ TEST(FormChars, Utf8EditingWorksOnCharacters)
         {"a preset text of characters", "@3;1;%*8s", "c20:Zoë", "", "Zoë", "", 0, str("Zoë     ")},
         {"an open list's preset text of characters", "@3;1;%*8(ab)", "c20:Köln", "", "[KöLN    ]", "", 1,
          str("KöLN")},
-        {"a preset text is cut to the width between characters", "@3;1;%*3s", "c20:äöüß", "", "äöü",
+        {"a preset text is cut to the width between characters", "@3;1;%*3s", "c13:äöüß", "", "äöü",
          "", 0, str("äöü")},
         {"a hidden field stores characters, shows nothing", "@3;1;%?5s", "c20:", "äö", "", "", 0,
          str("äö   ")},
@@ -149,9 +149,6 @@ TEST(FormChars, Utf8RefusesWhatFillsNoSingleCell)
         {"beyond U+10FFFF", "\xf4\x90\x80\x80"},
         {"a C1 control (NEL)", "\xc2\x85"},
         {"a zero-width space", "\xe2\x80\x8b"},
-        {"a combining accent", "\xcc\x81"},
-        {"a double-width character", "東"},
-        {"a double-width emoji", "\xf0\x9f\x98\x80"},
     };
     std::vector<Case> cases;
     for (const auto &b : bad)
@@ -188,8 +185,8 @@ TEST(FormChars, NoByteOfACharacterActsAsAKey)
 {
     const std::string typed = "Tōkyō Dąb Tăn “–” 会";
     run_cases({
-        {"in UTF-8 they are characters (the double-width one is refused)", "@3;1;%20s", "c64:", typed,
-         "Tōkyō Dąb Tăn “–”", ALNUM, 18, str("Tōkyō Dąb Tăn “–”" + std::string(3, ' '))},
+        {"in UTF-8 they are characters, the double-width one in two cells", "@3;1;%20s", "c64:", typed,
+         typed, "", 18, str(typed)},
     }, UTF8);
     run_cases({
         {"in the C locale every byte of them is refused", "@3;1;%20s", "c64:", typed, "Tky Db Tn",
@@ -247,8 +244,8 @@ TEST(FormChars, Utf8ListFields)
     run_cases({
         {"a choice list selects an item that begins with a character", "@3;1;%[Nein,Über]", "I0", "Ü",
          "[ÜBER ]", "", 1, "I1"},
-        {"case folding is ASCII only: ü is not Ü", "@3;1;%[Nein,Über]", "I0", "ün", "[NEIN ]",
-         "Valid choices: NEIN, ÜBER", 1, "I0"},
+        {"case folding knows every letter: ü selects Über", "@3;1;%[Nein,Über]", "I0", "ü", "[ÜBER ]",
+         "", 1, "I1"},
         {"an open list matches a character", "@3;1;%8(äpfel,birne)", "c20:", "ä", "[äPFEL   ]", "", 2,
          str("äPFEL")},
         {"an open list takes characters as free text", "@3;1;%8(äpfel,birne)", "c20:", "Köln",
