@@ -24,6 +24,7 @@ const std::map<std::string, std::string> C_LOCALE = {{"LC_ALL", "C"}};
 
 const std::string ALNUM = "Illegal character - Alphanumeric field!!";
 const std::string NO_ROOM = "No room for this character in the field!!";
+const std::string NO_COMPOSITE = "No character combines with this accent here!!";
 
 struct Case {
     const char *what;
@@ -91,6 +92,37 @@ TEST(FormChars, Utf8EditingWorksOnCharacters)
          "Illegal character - Integer field!!", 2, "I12"},
         {"a hexadecimal field too", "@3;1;%5x", "U0", "a\xc3\xa9" "b", "ab",
          "Illegal character - Hexidecimal field!!", 2, "U171"},
+    }, UTF8);
+}
+
+// A wide character takes two cells wherever the field has both; a
+// combining mark becomes one character with the one typed before it.
+TEST(FormChars, Utf8WideAndCombiningCharacters)
+{
+    const std::string L2 = std::string(LEFT) + LEFT, L3 = L2 + LEFT;
+    run_cases({
+        {"a wide character takes two cells", "@3;1;%6s", "c40:", "a東b", "a東b", "", 4, str("a東b  ")},
+        {"an emoji too", "@3;1;%6s", "c40:", "\xf0\x9f\x98\x80x", "\xf0\x9f\x98\x80x", "", 3,
+         str("\xf0\x9f\x98\x80x   ")},
+        {"not on the last cell alone", "@3;1;%3s", "c13:", "ab東", "ab", NO_ROOM, 2, str("ab ")},
+        {"on the last two cells the cursor stays on it", "@3;1;%4s", "c17:", "ab東", "ab東", "", 2,
+         str("ab東")},
+        {"BS erases it whole", "@3;1;%5s", "c21:", "東西\b", "東", "", 2, str("東   ")},
+        {"Delete erases it whole", "@3;1;%5s", "c21:", "東西" + std::string(LEFT) + "\x1b[3~", "東", "",
+         2, str("東   ")},
+        {"the arrows step over both cells", "@3;1;%6s", "c25:", "東西" + L2 + RIGHT + "x", "東x", "", 3,
+         str("東x   ")},
+        {"a narrow one over it leaves a blank in its other half", "@3;1;%5s", "c21:", "東西" + L2 + "x",
+         "x 西", "", 1, str("x 西 ")},
+        {"a wide one over two narrow ones", "@3;1;%5s", "c21:", "abc" + L3 + "東", "東c", "", 2,
+         str("東c  ")},
+        {"e and a combining acute are stored as é", "@3;1;%5s", "c21:", "e\xcc\x81x", "éx", "", 2,
+         str("éx   ")},
+        {"composed on the last cell", "@3;1;%2s", "c9:", "ae\xcc\x81", "aé", "", 1, str("aé")},
+        {"a mark without a composite is refused, saying so", "@3;1;%5s", "c21:", "x\xcc\x81", "x",
+         NO_COMPOSITE, 1, str("x    ")},
+        {"a mark after a move composes with nothing", "@3;1;%5s", "c21:", "e" + std::string(LEFT) +
+         "\xcc\x81", "e", NO_COMPOSITE, 0, str("e    ")},
     }, UTF8);
 }
 
