@@ -200,7 +200,7 @@ static bool destination_pieces(char *cmd, size_t size, entry &e)
 int main()
 {
     static entry e;   // zero-filled: every value starts empty, notify "No"
-    char command[4096];   // room for a file name of up to 1023 bytes and the cover texts
+    char command[1024];
 
     // Typed characters are taken in the terminal's encoding.
     setlocale(LC_CTYPE, "");
