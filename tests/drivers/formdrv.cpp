@@ -119,8 +119,9 @@ int badlist(int width, const std::vector<int> &lens)
     memset(f->buf, 'x', static_cast<size_t>(width));
     choice_t *last = nullptr;
     for (size_t k = 0; k < lens.size(); k++) {
-        choice_t *c = static_cast<choice_t *>(calloc(1, sizeof(choice_t)));
-        c->text = static_cast<char *>(calloc(static_cast<size_t>(lens[k]) + 1, 1));
+        // The text in the node's own allocation, as the library makes them.
+        choice_t *c = static_cast<choice_t *>(calloc(1, sizeof(choice_t) + static_cast<size_t>(lens[k]) + 1));
+        c->text = reinterpret_cast<char *>(c + 1);
         memset(c->text, 'A' + static_cast<int>(k % 26), static_cast<size_t>(lens[k]));
         c->index = static_cast<int>(k);
         if (last) {
