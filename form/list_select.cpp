@@ -224,7 +224,8 @@ void list_key(fld_t *f, const char *ch, size_t n, int *row, int *col)
             refuse_list_key(f, row, col);
             return;
         }
-    } else if (islistentry(f, ch, n, offset, &unique, &f->curchoice)) {
+    } else if ((offset > 0 || ch[0] != ' ' || f->blank_item) &&
+               islistentry(f, ch, n, offset, &unique, &f->curchoice)) {
         if (unique)
             show_matched_item(f, offset, row, col);
         else

@@ -20,7 +20,6 @@ using namespace app_test;
 
 namespace {
 
-const std::string fixtures = rig::source_dir() + "/tests/fixtures";
 
 #define REQUIRE_QUEUE(q)                                                                    \
     FAXQUEUE_REQUIRE_WITH(q, faxqueue::missing({{"/usr/bin/sendfax", "hylafax-client"}, \
@@ -308,7 +307,7 @@ TEST(EndToEndDocuments, SendfaxMessagesNameTheUsersFile)
     struct Case {
         const char *name, *bytes, *complaint;
     } cases[] = {
-        {"report.txt", "", "report.txt: Empty file"},
+        {"brief.txt", "Sehr geehrter Herr M\xc3\xbcller,\n", "brief.txt: Can not determine file type"},
         {"letter.docx", "PK\x03\x04 not a format sendfax knows\n", "letter.docx: Can not determine file type"},
     };
     for (const Case &c : cases) {

@@ -252,8 +252,8 @@ TEST(FormChars, Utf8ListFields)
 {
     run_cases({
         {"a choice list selects an item that begins with a character", "@3;1;%[Nein,Über]", "I0", "Ü",
-         "[ÜBER ]", "", 1, "I1"},
-        {"case folding is ASCII only: ü is not Ü", "@3;1;%[Nein,Über]", "I0", "ün", "[NEIN ]",
+         "[ÜBER]", "", 1, "I1"},
+        {"case folding is ASCII only: ü is not Ü", "@3;1;%[Nein,Über]", "I0", "ün", "[NEIN]",
          "Valid choices: NEIN, ÜBER", 1, "I0"},
         {"an open list matches a character", "@3;1;%8(äpfel,birne)", "c20:", "ä", "[äPFEL   ]", "", 2,
          str("äPFEL")},
@@ -266,14 +266,39 @@ TEST(FormChars, Utf8ListFields)
         {"an open list refuses what is no character", "@3;1;%8(äpfel,birne)", "c20:", "x\xff", "[X       ]",
          ALNUM, 2, str("X")},
         {"a choice list answers what is no character with its choices", "@3;1;%[Nein,Über]", "I0",
-         "\xcc\x81n", "[NEIN ]", "Valid choices: NEIN, ÜBER", 1, "I0"},
+         "\xcc\x81n", "[NEIN]", "Valid choices: NEIN, ÜBER", 1, "I0"},
     }, UTF8);
 
     Dir d({"Köln.ps", "Bonn.ps"});
     run_cases({
-        {"a directory list of names with characters", "@3;1;%{$FORMDIR/*.ps}", "c20:", "K", "[Köln ]", "",
+        {"a directory list of names with characters", "@3;1;%{$FORMDIR/*.ps}", "c20:", "K", "[Köln]", "",
          2, str("Köln.ps")},
     }, {{"LC_ALL", "C.UTF-8"}, {"FORMDIR", d.path()}});
+}
+
+// Text before and around a field is measured in the cells the terminal
+// shows, as the field's own text is: a field after a label of characters,
+// after centred text or a list is painted, entered and filled where it
+// stands. In C every byte is a cell (what is no character shows as '?').
+TEST(FormChars, LabelsListsAndCentringInCells)
+{
+    const std::string label = "Straße:     ";
+    const std::string x30(30, 'x');
+    run_cases({
+        {"a field after a label of characters", "@3;1;" + label + "^R%*30s~R", "c64:", "ab",
+         label + "ab", "", 14, str("ab" + std::string(28, ' '))},
+        {"a full field ends at its last cell", "@3;1;" + label + "^R%*30s~R", "c64:", x30 + "y",
+         label + std::string(29, 'x') + "y", "", 41, str(std::string(29, 'x') + "y")},
+        {"centred text of characters", "@3;c;Größe@3;50;%3s", "c4:", "ab",
+         std::string(36, ' ') + "Größe" + std::string(8, ' ') + "ab", "", 51, str("ab ")},
+        {"a list as wide as its widest item", "@3;1;%[Österreich,Schweiz]", "I0", "", "[ÖSTERREICH]", "",
+         1, "I0"},
+    }, UTF8);
+    run_cases({
+        {"in C a byte is a cell", "@3;1;%[Österreich,Schweiz]", "I0", "", "[??STERREICH]", "", 1, "I0"},
+        {"in C a label of ASCII", "@3;1;Strasse: ^R%5s~R", "c8:", "ab", "Strasse: ab", "", 11,
+         str("ab   ")},
+    }, C_LOCALE);
 }
 
 TEST(FormChars, CLocaleRefusesBytesAbove127)

@@ -375,6 +375,20 @@ TEST(FormLists, ValidChoicesCutAnItemTooLongForTheMessage)
     EXPECT_EQ(p.wait_exit(), 0);
 }
 
+// The space bar steps to the next item without looking at the others,
+// unless an item begins with a blank: then the blank is typed toward it.
+TEST(FormLists, SpaceMatchesAnItemBeginningWithABlank)
+{
+    support::WorkDir d("formlist", {" x.ps", "ab.ps"}, "x");
+    rig::Pty p(drv({"@3;1;%{$FORMDIR/*.ps}", "c8:"}, "ansi-site", {{"FORMDIR", d.str()}}));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, " "));
+    EXPECT_EQ(p.row(2), "[ x]");
+    EXPECT_EQ(p.cursor_col(), 2) << "a directory list steps on past the typed cell";
+    p.type(CTRL_E);
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
 TEST(FormLists, DirectoryListWithoutItems)
 {
     // No name matches: the field has no cells; every key typed into it shows
