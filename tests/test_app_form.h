@@ -55,7 +55,6 @@ using support::split_nul;
 using support::WorkDir;
 using support::write_file;
 
-<<<<<<< ours
 inline const std::string fixtures = rig::source_dir() + "/tests/fixtures";
 
 // The document: Ctrl-D bytes in it, which the filter removes.
@@ -94,8 +93,6 @@ struct Plain {
     }
 };
 
-=======
->>>>>>> theirs
 // The last row of the screen that holds anything.
 inline std::string last_message(const rig::Pty &p)
 {
