@@ -113,6 +113,7 @@ struct term_cap_t {
     char *form_term_t::*slot;
 };
 extern const term_cap_t term_caps[];
+extern const size_t term_ncaps;
 
 // The first line of every routine that needs the terminal (putformv,
 // getKchar): without a loaded capability table (initform not called) it
@@ -609,7 +610,8 @@ size_t mb_cell_offset(const char *s, size_t cap, int cell);
 size_t mb_cell_bytes(const char *s, size_t cap);
 int mb_cells(const char *s, size_t n);
 // Puts the cells of a text (up to n bytes or its NUL) as shown, blanks as
-// `fill` when that is not 0; returns the cells put.
+// `fill` when that is not 0, through the screen model (term_text); returns
+// the cells put.
 int mb_put(const char *s, size_t n, int fill);
 
 #endif

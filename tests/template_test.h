@@ -48,7 +48,7 @@ inline Run run(const std::vector<std::string> &words, const Setup &s = {})
     o.cwd = s.cwd;
     rig::Pty pty(o);
     Run r;
-    r.status = pty.wait_exit(20000);
+    r.status = pty.wait_exit();
     std::string raw = pty.raw();
     const std::string cl = s.term.rfind("marker", 0) == 0 ? "<CL>" : "";
     size_t at = cl.empty() ? std::string::npos : raw.find(cl);

@@ -17,7 +17,6 @@ using namespace app_test;
 
 namespace {
 
-const std::string fixtures = rig::source_dir() + "/tests/fixtures";
 // A line of text and a small grey square whose samples are all 0x04.
 const std::string page_ps =
     "%!PS\n/Helvetica findfont 24 scalefont setfont 72 700 moveto (vorn test page) show\n"
@@ -248,7 +247,7 @@ TEST(DocumentsFullFileSystem, CopyOrFilterThatDoesNotFitSendsNothing)
         ASSERT_TRUE(p.wait_text("Transmit Telefax"));
         ASSERT_TRUE(p.wait_idle());
         p.type("5551234\tdoc\r");
-        EXPECT_EQ(p.wait_exit(30000), w.status) << p.screen();
+        EXPECT_EQ(p.wait_exit(), w.status) << p.screen();
         if (w.status != 0) {
             EXPECT_EQ(last_message(p), "fax not sent.") << p.screen();
             std::string screen = p.screen();

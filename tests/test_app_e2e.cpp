@@ -304,16 +304,22 @@ TEST(FaxQueue, PrivateSpoolOnLoopback)
     EXPECT_NE(config.find("SendFaxCmd:     /bin/false"), std::string::npos) << config;
 }
 
+sockaddr_in loopback(int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
 // One client session on the queue's port, a command and its reply a line.
 class Session {
 public:
     explicit Session(int port)
     {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in a = loopback(port);
         if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
             close(fd_);
             fd_ = -1;
@@ -437,19 +443,51 @@ TEST(FaxQueue, KilledRunIsCleanedUp)
     faxqueue::remove(next);
 }
 
-// A port held by another program: a clear message, no daemon left behind.
+// A port of 127.0.0.1 that a socket is bound to and does not listen on: in
+// no table of listeners or connections, so only hfaxd's bind finds it taken.
+class BoundOnly {
+public:
+    BoundOnly()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = loopback(0);
+        socklen_t len = sizeof a;
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+    }
+    ~BoundOnly()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    BoundOnly(const BoundOnly &) = delete;
+    BoundOnly &operator=(const BoundOnly &) = delete;
+    int port = 0;
+
+private:
+    int fd_ = -1;
+};
+
+// A port held by another program, listening (another queue) or only bound:
+// a clear message, no daemon left behind.
 TEST(FaxQueue, BusyPortIsRefused)
 {
     const faxqueue::Queue &q = faxqueue::shared();
     REQUIRE_QUEUE(q);
-    std::string dir = rig::bin_dir() + "/faxqueue/busy-" + std::to_string(getpid());
-    faxqueue::Queue busy = faxqueue::start_in(dir, q.port);
-    EXPECT_FALSE(busy.running());
-    EXPECT_FALSE(busy.missing);
-    EXPECT_NE(busy.why.find("port " + std::to_string(q.port) + " is in use"), std::string::npos) << busy.why;
-    for (const char *d : {"faxq", "hfaxd"})
-        EXPECT_FALSE(fs::exists(dir + "/state/" + d + ".pid")) << d;
-    faxqueue::remove(busy);
+    BoundOnly bound;
+    ASSERT_GT(bound.port, 0) << "cannot bind a socket to 127.0.0.1";
+    for (int port : {q.port, bound.port}) {
+        SCOPED_TRACE(port == q.port ? "listening" : "bound only");
+        std::string dir = rig::bin_dir() + "/faxqueue/busy-" + std::to_string(getpid());
+        faxqueue::Queue busy = faxqueue::start_in(dir, port);
+        EXPECT_FALSE(busy.running());
+        EXPECT_FALSE(busy.missing);
+        EXPECT_NE(busy.why.find("port " + std::to_string(port) + " is in use"), std::string::npos) << busy.why;
+        for (const char *d : {"faxq", "hfaxd"})
+            EXPECT_FALSE(fs::exists(dir + "/state/" + d + ".pid")) << d;
+        faxqueue::remove(busy);
+    }
 }
 
 // A build tree the fax user cannot reach (a clone in root's home, mode

@@ -20,7 +20,6 @@ using namespace app_test;
 
 namespace {
 
-const std::string fixtures = rig::source_dir() + "/tests/fixtures";
 
 #define REQUIRE_QUEUE(q)                                                                    \
     FAXQUEUE_REQUIRE_WITH(q, faxqueue::missing({{"/usr/bin/sendfax", "hylafax-client"}, \
@@ -181,10 +180,10 @@ TEST(EndToEndDocuments, InterruptedSubmissionStatusMatchesTheQueue)
         kill(vorn, sig);
         int status;
         if (from_shell) {
-            ASSERT_TRUE(p.wait_for([&] { return fs::exists(w / "vorn.status"); }, 30000)) << p.screen();
+            ASSERT_TRUE(p.wait_for([&] { return fs::exists(w / "vorn.status"); })) << p.screen();
             status = std::stoi(read_file(w / "vorn.status"));
         } else {
-            status = p.wait_exit(30000);
+            status = p.wait_exit();
         }
         // Once the status is known, nothing of the run is left.
         std::set<std::string> left = session_processes(p.pid(), from_shell ? p.pid() : 0);
@@ -206,7 +205,7 @@ TEST(EndToEndDocuments, InterruptedSubmissionStatusMatchesTheQueue)
         EXPECT_TRUE(dir_empty(p.tmpdir())) << "temporary file left behind";
         write_file(w / "released", "");
         if (from_shell) {
-            EXPECT_EQ(p.wait_exit(30000), status);
+            EXPECT_EQ(p.wait_exit(), status);
         }
         if (HasFailure())
             return;
@@ -308,7 +307,7 @@ TEST(EndToEndDocuments, SendfaxMessagesNameTheUsersFile)
     struct Case {
         const char *name, *bytes, *complaint;
     } cases[] = {
-        {"notes.txt", "Gr\xc3\xbc\xc3\x9f" "e\n", "notes.txt: Can not determine file type"},
+        {"brief.txt", "Sehr geehrter Herr M\xc3\xbcller,\n", "brief.txt: Can not determine file type"},
         {"letter.docx", "PK\x03\x04 not a format sendfax knows\n", "letter.docx: Can not determine file type"},
     };
     for (const Case &c : cases) {

@@ -144,7 +144,7 @@ void check_case(const Case &c)
         ASSERT_TRUE(p.wait_text("Transmit Telefax")) << p.screen();
         ASSERT_TRUE(p.wait_idle()) << p.screen();
         p.type(keys(c.form));
-        run.status = p.wait_exit(30000);
+        run.status = p.wait_exit();
         EXPECT_EQ(run.status, c.status) << p.screen();
         EXPECT_EQ(last_message(p).rfind(c.message, 0), 0u)
             << "last message: " << last_message(p) << "\n" << p.screen();
@@ -560,7 +560,7 @@ TEST(EntryProgram, SuspendKeyWhileSendfaxRunsDoesNotHangTheRun)
     p.type("5551234\tdoc.txt\r");
     ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "started"); }));
     p.type("\x1a");
-    EXPECT_TRUE(p.wait_for([&] { return fs::exists(t.work / "continued"); }, 10000))
+    EXPECT_TRUE(p.wait_for([&] { return fs::exists(t.work / "continued"); }))
         << "sendfax was not stopped and continued";
     write_file(t.work / "go", "");
     EXPECT_EQ(p.wait_exit(), 0) << p.screen();

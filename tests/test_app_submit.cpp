@@ -21,12 +21,11 @@ using namespace app_test;
 
 namespace {
 
-const std::string fixtures = rig::source_dir() + "/tests/fixtures";
 const std::string handing = "Handing the fax to the fax server";
 
 // The shared run, with a document of one line.
 struct Submit : Plain {
-    Submit() : Plain("a page\n") {}
+    Submit() { write_file(work / "doc.txt", "a page\n"); }
     bool started(const char *marker) const { return fs::exists(work / marker); }
 };
 
@@ -243,7 +242,8 @@ TEST(Submission, BinaryDocumentChangedBeforeItsCopyIsNotSent)
 }
 
 // An alias file that is not a regular file neither holds nor feeds the
-// lookup: it is taken as absent, and the refusal says why.
+// lookup: it is warned about like an unreadable one and taken as absent, so
+// the alias is not found and the form comes back saying both.
 TEST(Submission, AliasFileThatIsNotARegularFileIsWarnedAbout)
 {
     struct Case {
@@ -251,12 +251,10 @@ TEST(Submission, AliasFileThatIsNotARegularFileIsWarnedAbout)
         void (*make)(const std::string &path);
         std::string warning;
     } cases[] = {
-        {"FIFO", [](const std::string &p) { mkfifo(p.c_str(), 0600); },
-         "can't open ~/.faxrc: a FIFO, not a regular file"},
+        {"FIFO", [](const std::string &p) { mkfifo(p.c_str(), 0600); }, "a FIFO"},
         {"link to /dev/zero", [](const std::string &p) { fs::create_symlink("/dev/zero", p); },
-         "can't open ~/.faxrc: a character device, not a regular file"},
-        {"directory", [](const std::string &p) { fs::create_directory(p); },
-         "can't open ~/.faxrc: a directory, not a regular file"},
+         "a character device"},
+        {"directory", [](const std::string &p) { fs::create_directory(p); }, "a directory"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,9 +264,10 @@ TEST(Submission, AliasFileThatIsNotARegularFileIsWarnedAbout)
         ASSERT_TRUE(p.wait_text("Transmit Telefax"));
         ASSERT_TRUE(p.wait_idle());
         p.type("jane\tdoc.txt\r");
-        // The form comes back with the warning behind the refusal.
-        ASSERT_TRUE(p.wait_text("not found")) << p.screen();
-        EXPECT_EQ(p.row(0), ("Phone number alias jane not found: " + c.warning).substr(0, 79)) << p.screen();
+        std::string said = "Phone number alias jane not found: can't open ~/.faxrc: " + c.warning +
+                           ", not a regular file";
+        EXPECT_TRUE(p.wait_row(0, said.substr(0, 79))) << p.screen();   // the status line holds 79
+        ASSERT_TRUE(p.wait_idle());
         p.type("\x05");
         EXPECT_EQ(p.wait_exit(), 0) << p.screen();
         EXPECT_FALSE(fs::exists(s.work / "sendfax.args")) << "sendfax ran";

@@ -103,7 +103,7 @@ TEST(FormChars, Utf8FillAfterCharacters)
     EXPECT_NE(p.raw().find("<2;0>Zoë_____<"), std::string::npos) << p.raw();
     size_t mark = p.raw_mark();
     ASSERT_TRUE(keys(p, std::string(CTRL_U) + "ä"));
-    EXPECT_EQ(p.raw_since(mark), "<2;0>________<2;0>ä");
+    EXPECT_EQ(p.raw_since(mark), "________<2;0>ä");   // the cursor was on the first cell
     p.type("\r");
     ASSERT_EQ(p.wait_exit(), 0);
     EXPECT_EQ(out_of(p), rec(0, {str("ä       ")}));

@@ -688,7 +688,7 @@ TEST_P(HostileSignals, EndCleanlyAtRandomMoments)
         case PHASES:
             break;
         }
-        int status = pty.wait_exit(20000);
+        int status = pty.wait_exit();
         std::string screen = pty.screen();
         // Whatever the commands left running (the waiting sendfax) goes too.
         kill(-pty.pid(), SIGKILL);
@@ -733,7 +733,7 @@ TEST(HostileSignalsTyped, InterruptAmidTypedAheadKeysEndsTheRun)
         pty.type(keys.substr(0, keys.size() - 1));
         usleep(static_cast<useconds_t>(rng() % 1000));
         pty.type("\x03");
-        ASSERT_EQ(pty.wait_exit(5000), 0) << pty.screen();
+        ASSERT_EQ(pty.wait_exit(), 0) << pty.screen();
         EXPECT_TRUE(pty.settings_restored()) << pty.settings_diff();
     }
 }

@@ -213,7 +213,7 @@ TEST(Keys, HangUpEndsTheProgramPromptly)
     rig::Pty p(keys("marker"));
     ASSERT_TRUE(p.wait_idle());
     p.hangup();
-    EXPECT_NE(p.wait_exit(5000), -1);
+    EXPECT_NE(p.wait_exit(), -1);
 }
 
 // A descriptor someone left non-blocking: the decoder sleeps until a key

@@ -232,6 +232,14 @@ TEST(RigInput, IdleOnlyWhileBlockedReadingTheTerminal)
     EXPECT_FALSE(busy.wait_idle(300));
     rig::Pty sleeper(sh("sleep 30"));
     EXPECT_FALSE(sleeper.wait_idle(300));
+    // Waiting in ppoll, but for a pipe, or for the terminal until a time.
+    for (const char *mode : {"pipe", "timed"}) {
+        rig::Options o = prog("rigecho");
+        o.argv.push_back(mode);
+        rig::Pty waiter(o);
+        ASSERT_TRUE(waiter.wait_text("ready")) << mode;
+        EXPECT_FALSE(waiter.wait_idle(300)) << mode;
+    }
 
     // A program in a pipeline reading the terminal, below the shell.
     rig::Pty nested(sh("head -c 1 | od -An -c; echo done"));

@@ -581,9 +581,9 @@ TEST(TerminalSignals, RandomMomentsDuringOutput)
         size_t start = p.raw_mark();
         size_t at = std::uniform_int_distribution<size_t>(0, 3 * per_key)(gen);
         p.type("xxx");
-        ASSERT_TRUE(p.wait_for([&] { return p.raw().size() >= start + at; }, 20000));
+        ASSERT_TRUE(p.wait_for([&] { return p.raw().size() >= start + at; }));
         p.signal(i % 2 ? SIGINT : SIGTERM);
-        ASSERT_EQ(p.wait_exit(20000), 0);
+        ASSERT_EQ(p.wait_exit(), 0);
         const std::string &raw = p.raw();
         EXPECT_TRUE(ends_with(raw, "done" + kExit) || ends_with(raw, "ready" + kExit))
             << raw.substr(raw.size() > 200 ? raw.size() - 200 : 0);

@@ -279,3 +279,37 @@ TEST(ScreenModel, EachCallSendsOnlyWhatChangesTheScreen)
 }
 
 }  // namespace
+
+namespace {
+
+std::string tgetstr_text(const char *id)
+{
+    const char *s = tgetstr(id, nullptr);
+    return s && s != reinterpret_cast<const char *>(-1) ? s : "";
+}
+
+}  // namespace
+
+// The strings loaded in one pass over the entry are tgetstr's, name for
+// name, on entries with and without the extended ones (arrows sent in
+// application mode stored as their twins; xterm's page keys filled in).
+TEST(LoadEntry, EveryStringIsTgetstrs)
+{
+    for (const char *term : {"xterm", "linux", "tmux-256color", "screen", "marker", "ansi-site"}) {
+        SCOPED_TRACE(term);
+        setenv("TERMINFO", rig::terminfo_dir().c_str(), 1);
+        setenv("TERM", term, 1);
+        form_load_entry();
+        for (size_t k = 0; k < fm_ncaps; k++) {
+            const fm_cap_t &c = fm_caps[k];
+            std::string want = tgetstr_text(c.id);
+            if (c.arrow && want.compare(0, 2, "\x1bO") == 0)
+                want[1] = '[';
+            if (want.empty() && (strcmp(c.id, "kN") == 0 || strcmp(c.id, "kP") == 0))
+                continue;
+            EXPECT_EQ(fm.*c.slot, want) << c.id;
+        }
+        for (size_t k = 0; k < term_ncaps; k++)
+            EXPECT_EQ(form_term.*term_caps[k].slot, tgetstr_text(term_caps[k].id)) << term_caps[k].id;
+    }
+}

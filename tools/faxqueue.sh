@@ -84,6 +84,21 @@ holds_port() { # pid port
     done
     return 1
 }
+# hfaxd that could not bind its port (another process holds it, listening
+# or not) closes the socket and sleeps in select on no descriptor at all
+# until it tries again; once bound it selects on the listener. So a hfaxd
+# asleep in select with no descriptor to watch, holding no listener on the
+# port, has been refused the port. (Looked at twice: the look at its
+# system call and the one at its descriptors are not taken at one instant.)
+refused_port() { # pid port
+    for look in 1 2; do
+        read -r nr nfds rest 2>/dev/null <"/proc/$1/syscall" || return 1
+        [ "$nfds" = 0x0 ] || return 1
+        case $(cat "/proc/$1/wchan" 2>/dev/null) in *select* | *poll*) ;; *) return 1 ;; esac
+        ! holds_port "$1" "$2" || return 1
+    done
+    return 0
+}
 # faxstat exits 0 even when it cannot connect: read what it says.
 answers() {
     HOME=$home timeout 5 faxstat -h "127.0.0.1:$1" -s </dev/null 2>/dev/null | grep -q ': Running'
@@ -273,9 +288,8 @@ start_faxq() {
 
 # Start hfaxd on port $1; 0 once the queue answers there, 1 when another
 # process holds the port (hfaxd then keeps retrying: stopped again), exit
-# when hfaxd does not answer at all. With $2 (a port picked here), a port
-# hfaxd has not bound within 3 s counts as taken.
-start_hfaxd() { # port [picked]
+# when hfaxd does not answer at all.
+start_hfaxd() { # port
     # -l before -i: an -i without an -l in front of it listens on every address.
     setsid env LD_PRELOAD="$state/clock.so" /usr/sbin/hfaxd -d -q "$spool" -l 127.0.0.1 -i "$1" </dev/null >"$state/hfaxd.out" 2>&1 &
     echo $! >"$state/hfaxd.pid"
@@ -294,7 +308,7 @@ start_hfaxd() { # port [picked]
             stop
             die "the queue on 127.0.0.1:$1 does not answer (faxq or hfaxd hangs; they log to syslog)"
         fi
-        if { [ -n "$(listeners "$1")" ] && [ $i -ge 5 ]; } || { [ -n "${2:-}" ] && [ $i -ge 30 ]; }; then
+        if refused_port "$hf" "$1"; then
             stop_hfaxd
             return 1
         fi
@@ -302,7 +316,7 @@ start_hfaxd() { # port [picked]
         i=$((i + 1))
     done
     stop
-    die "hfaxd did not listen on 127.0.0.1:$1 within 60 s (is the port some connection's own?)"
+    die "hfaxd did not listen on 127.0.0.1:$1 within 60 s"
 }
 
 start() { # DIR [PORT]
@@ -336,7 +350,7 @@ start() { # DIR [PORT]
             picked=1
         fi
         write_home "$port"
-        if start_hfaxd "$port" "${picked:-}"; then
+        if start_hfaxd "$port"; then
             echo "$port" >"$state/port"
             echo "127.0.0.1:$port"
             return 0

@@ -7,6 +7,9 @@
 // read error with 4. A read that comes while the kernel is still hanging
 // up the terminal after its master closed fails with EIO rather than
 // returning 0: that is the hang-up too.
+// `rigecho pipe` waits on a pipe nobody writes to instead of standard
+// input, and `rigecho timed` on standard input for at most a minute: the
+// waits of a program that waits for something other than a key.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -30,8 +33,13 @@ static void say(const char *s)
     }
 }
 
-int main()
+int main(int argc, char **argv)
 {
+    const char *mode = argc > 1 ? argv[1] : "";
+    int pipefd[2] = {-1, -1};
+    if (strcmp(mode, "pipe") == 0 && pipe(pipefd) != 0)
+        return 2;
+    const timespec minute{60, 0};
     signal(SIGHUP, SIG_IGN);
     termios saved, t;
     if (tcgetattr(0, &saved) != 0) {
@@ -47,8 +55,8 @@ int main()
     tcsetattr(0, TCSADRAIN, &t);
     say("ready\r\n");
     for (;;) {
-        pollfd p{0, POLLIN, 0};
-        if (ppoll(&p, 1, nullptr, nullptr) < 0 && errno != EINTR)
+        pollfd p{pipefd[0] >= 0 ? pipefd[0] : 0, POLLIN, 0};
+        if (ppoll(&p, 1, strcmp(mode, "timed") == 0 ? &minute : nullptr, nullptr) < 0 && errno != EINTR)
             return 4;
         unsigned char c;
         ssize_t n = read(0, &c, 1);

@@ -275,7 +275,7 @@ Pty::~Pty() { delete impl_; }
 
 void Pty::type(std::string_view bytes)
 {
-    auto deadline = Clock::now() + milliseconds(10000);
+    auto deadline = Clock::now() + milliseconds(kWaitMs);
     size_t off = 0;
     while (off < bytes.size() && impl_->master >= 0) {
         ssize_t n = write(impl_->master, bytes.data() + off, bytes.size() - off);
@@ -285,8 +285,8 @@ void Pty::type(std::string_view bytes)
             // The program is not reading: keep taking its output meanwhile,
             // so neither side blocks the other.
             if (Clock::now() >= deadline) {
-                fprintf(stderr, "rig: the program took no input for 10 s; %zu bytes not typed\n",
-                        bytes.size() - off);
+                fprintf(stderr, "rig: the program took no input for %d s; %zu bytes not typed\n",
+                        kWaitMs / 1000, bytes.size() - off);
                 return;
             }
             pollfd p{impl_->master, POLLOUT | POLLIN, 0};

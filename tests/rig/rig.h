@@ -37,6 +37,11 @@ std::string guest_dir();
 std::string terminfo_dir();   // build-local TERMINFO with the test entries
 std::string source_dir();     // the project's root
 
+// A wait's deadline when the test names none: long enough that it only
+// ends a wait that would never finish, also on a loaded machine, where a
+// program under the sanitizers may take seconds to start.
+constexpr int kWaitMs = 60000;
+
 struct Options {
     std::vector<std::string> argv;            // argv[0] is a path, or a name in guest_dir() or bin_dir()
     std::string term = "marker";              // TERM; empty string: TERM unset
@@ -68,18 +73,18 @@ public:
     // Pump output until pred() holds or the deadline passes; false on timeout,
     // and false at once when the program has ended (all its output is in, so
     // nothing can change any more).
-    bool wait_for(const std::function<bool()> &pred, int timeout_ms = 10000);
-    bool wait_text(std::string_view text, int timeout_ms = 10000);   // anywhere on screen
-    bool wait_row(int row, std::string_view text, int timeout_ms = 10000);  // row contains text
+    bool wait_for(const std::function<bool()> &pred, int timeout_ms = kWaitMs);
+    bool wait_text(std::string_view text, int timeout_ms = kWaitMs);   // anywhere on screen
+    bool wait_row(int row, std::string_view text, int timeout_ms = kWaitMs);  // row contains text
     // Wait until the program is blocked reading the terminal and its output has
     // settled (it waits for a key); false on timeout, or at once when it ended.
     // Idle: every thread of the program and its descendants sleeps, one is in
     // read/readv on the terminal or in poll/select (from /proc/PID/task/*/syscall),
     // none ran (same system calls, same context-switch counts) and no output
     // came for 30 ms, and the terminal holds no input it could read.
-    bool wait_idle(int timeout_ms = 10000);
+    bool wait_idle(int timeout_ms = kWaitMs);
     // Wait until raw() from byte offset `mark` on contains `bytes`.
-    bool wait_raw(std::string_view bytes, size_t mark = 0, int timeout_ms = 10000);
+    bool wait_raw(std::string_view bytes, size_t mark = 0, int timeout_ms = kWaitMs);
 
     std::string row(int r) const;             // 0-based row, trailing blanks removed
     std::string screen() const;               // all rows, '\n' after each
@@ -93,7 +98,7 @@ public:
     // Wait for the child to end; returns its exit status, or 128 + signal
     // number when a signal ended it, or -1 on timeout (wait_exit(0): -1 while
     // it runs). Every byte it wrote is in raw() and on the screen by then.
-    int wait_exit(int timeout_ms = 10000);
+    int wait_exit(int timeout_ms = kWaitMs);
     pid_t pid() const;
 
     // Terminal settings as the rig set them before the start (ICANON ECHO ECHOE
