@@ -46,9 +46,9 @@ bool alias_name(const char *phone)
 }
 
 // The next line into buff, up to and without what does not fit (the rest
-// is read and dropped); *whole false when something was dropped. False at
-// the end of the file or of the budget.
-static bool next_line(FILE *file, size_t &budget, bool *whole)
+// is read and dropped); its length, 0 at the end of the file or of the
+// budget. *whole is false when something was dropped.
+static size_t next_line(FILE *file, size_t &budget, bool *whole)
 {
     size_t n = 0;
     int c = EOF;
@@ -65,43 +65,46 @@ static bool next_line(FILE *file, size_t &budget, bool *whole)
     if (budget == 0 && c != '\n')
         *whole = false;   // the bound may have cut it
     buff[n] = '\0';
-    return n > 0;
+    return n;
 }
 
-// The value after the key at p, terminated in place; null when a line cut
-// short holds it only in part.
-static const char *value_at(char *p, bool whole)
+static char *skip_white(char *p)
 {
     while (white(*p))
         p++;
-    char *value = p;
+    return p;
+}
+
+static char *word_end(char *p)
+{
     while (*p != '\0' && !white(*p))
         p++;
-    if (*p == '\0' && !whole)
-        return nullptr;
-    *p = '\0';
-    return value;
+    return p;
 }
 
 const char *alias_scan(FILE *file, const char *name)
 {
-    // A read error ends the scan like the end of the file.
-    size_t budget = ALIAS_READ_MAX;
+    // A read error ends the scan like the end of the file. A word that runs
+    // to the end of a line cut short is cut too: no key, no value.
+    size_t budget = ALIAS_READ_MAX, n;
     bool whole;
     const char *value = nullptr;
-    while (value == nullptr && shell_interrupted() == 0 && next_line(file, budget, &whole)) {
-        char *p = buff;
-        while (white(*p))
-            p++;
-        char *key = p;
-        while (*p != '\0' && !white(*p))
-            p++;
-        if (*p == '\0' && !whole)
-            continue;   // the key itself is cut short
+    while (value == nullptr && shell_interrupted() == 0 && (n = next_line(file, budget, &whole)) > 0) {
+        char *end = buff + n;
+        char *key = skip_white(buff);
+        char *p = word_end(key);
+        if (p == end && !whole)
+            continue;
         if (*p != '\0')
             *p++ = '\0';
-        if (strcmp(key, name) == 0)
-            value = value_at(p, whole);
+        if (strcmp(key, name) != 0)
+            continue;
+        char *v = skip_white(p);
+        p = word_end(v);
+        if (p == end && !whole)
+            continue;
+        *p = '\0';
+        value = v;
     }
     fclose(file);
     return shell_interrupted() == 0 ? value : nullptr;

@@ -3,25 +3,19 @@
 // sheet prints in (sendfax's PostScript re-encodes its font to it): the
 // texts are typed in the locale's encoding and converted with iconv. A text
 // holding a character that ISO-8859-1 has not is refused when the form is
-// accepted, so the user can change it; nothing is ever dropped or replaced.
-// The phone number and the file name are not touched: a file name is a name
-// in the file system's encoding.
+// accepted, with that character named, so the user can change it; nothing
+// is ever dropped or replaced. The phone number and the file name are not
+// touched: a file name is a name in the file system's encoding.
 #include "app/vorn.h"
-#include "form/form.h"
 
 #include <iconv.h>
 #include <langinfo.h>
 
-#include <cerrno>
+#include <climits>
 #include <cstring>
+#include <cwchar>
 
 namespace {
-
-// The cover texts' names as the status line gives them, and the number of
-// the entry form's field each is (counted from 0), in the order of `text`.
-const char *const names[COVER_TEXTS] = {"To", "Company", "Subject", "Comments", "Comments",
-                                        "Comments", "Comments"};
-const int fields[COVER_TEXTS] = {2, 3, 4, 7, 8, 9, 10};
 
 bool ascii(const char *s)
 {
@@ -31,53 +25,82 @@ bool ascii(const char *s)
     return true;
 }
 
-// s in ISO-8859-1 into out (at most `size` bytes with the NUL: never more
-// than s takes, since no character grows); false when a character has no
-// ISO-8859-1 form or the locale's encoding is not known to iconv.
-bool convert(const char *s, char *out, size_t size)
+iconv_t open_latin1()
 {
-    iconv_t cd = iconv_open("ISO-8859-1", nl_langinfo(CODESET));
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    char *in = const_cast<char *>(s);
-    size_t inleft = strlen(s), outleft = size - 1;
-    bool ok = iconv(cd, &in, &inleft, &out, &outleft) != static_cast<size_t>(-1) &&
-              iconv(cd, nullptr, nullptr, &out, &outleft) != static_cast<size_t>(-1) && inleft == 0;
-    iconv_close(cd);
-    if (ok)
-        *out = '\0';
-    return ok;
+    return iconv_open("ISO-8859-1", nl_langinfo(CODESET));
+}
+
+bool failed(iconv_t cd)
+{
+    return cd == reinterpret_cast<iconv_t>(-1);
+}
+
+// n bytes of s in ISO-8859-1 into out (at most n bytes: no character
+// grows); the length written, or -1 when a character has no ISO-8859-1 form.
+ssize_t convert(iconv_t cd, const char *s, size_t n, char *out)
+{
+    char *in = const_cast<char *>(s), *o = out;
+    size_t inleft = n, outleft = n;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    bool ok = iconv(cd, &in, &inleft, &o, &outleft) != static_cast<size_t>(-1) &&
+              iconv(cd, nullptr, nullptr, &o, &outleft) != static_cast<size_t>(-1) && inleft == 0;
+    return ok ? o - out : -1;
+}
+
+// The bytes of the character at s: one for a byte that is no character.
+size_t char_bytes(const char *s)
+{
+    mbstate_t st{};
+    size_t n = mbrlen(s, strlen(s), &st);
+    return n == 0 || n > MB_LEN_MAX ? 1 : n;
+}
+
+// The first character of s that has no ISO-8859-1 form, into ch; false
+// when there is none.
+bool find_unprintable(iconv_t cd, const char *s, char ch[COVER_CHAR])
+{
+    for (size_t n; *s != '\0'; s += n) {
+        n = char_bytes(s);
+        char out[MB_LEN_MAX];
+        if (static_cast<unsigned char>(*s) < 0x80 || (!failed(cd) && convert(cd, s, n, out) >= 0))
+            continue;
+        memcpy(ch, s, n);
+        ch[n] = '\0';
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-bool cover_printable(char *const text[COVER_TEXTS])
+int cover_unprintable(char *const text[COVER_TEXTS], char ch[COVER_CHAR])
 {
-    for (int i = 0; i < COVER_TEXTS; i++) {
-        if (ascii(text[i]))
-            continue;
-        size_t n = strlen(text[i]) + 1;
-        char scratch[1024];
-        if (n <= sizeof scratch && convert(text[i], scratch, n))
-            continue;
-        logError(0, "%s holds a character the cover sheet cannot print.\a", names[i]);
-        // The form comes back at that field: as many moves down, taken
-        // before any key typed meanwhile.
-        for (int k = 0; k < fields[i]; k++)
-            ungetKchar(FORM_K_DOWN);
-        return false;
-    }
-    return true;
+    static_assert(COVER_CHAR > MB_LEN_MAX);
+    int found = -1;
+    iconv_t cd = open_latin1();
+    for (int i = 0; i < COVER_TEXTS && found < 0; i++)
+        if (!ascii(text[i]) && find_unprintable(cd, text[i], ch))
+            found = i;
+    if (!failed(cd))
+        iconv_close(cd);
+    return found;
 }
 
 void cover_to_latin1(char *const text[COVER_TEXTS])
 {
+    iconv_t cd = open_latin1();
+    if (failed(cd))
+        return;
     for (int i = 0; i < COVER_TEXTS; i++) {
         if (ascii(text[i]))
             continue;
-        size_t n = strlen(text[i]) + 1;
+        size_t n = strlen(text[i]);
         char out[1024];
-        if (n <= sizeof out && convert(text[i], out, n))
-            memcpy(text[i], out, strlen(out) + 1);
+        ssize_t len = n <= sizeof out ? convert(cd, text[i], n, out) : -1;
+        if (len >= 0) {
+            memcpy(text[i], out, static_cast<size_t>(len));
+            text[i][len] = '\0';
+        }
     }
+    iconv_close(cd);
 }

@@ -405,6 +405,8 @@ static int open_output()
 
 int run_sendfax(const char *command)
 {
+    if (shell_interrupted() != 0)
+        return -1;
     const char *server = fax_server();
     printf("Handing the fax to the fax server%s%s ...\n", server[0] != '\0' ? " at " : "", server);
     int status = run_command(command, -1, open_output());

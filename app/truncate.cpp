@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// truncate - removes leading and trailing white space (C locale) from the
-// phone number, in place.
+// truncate - removes leading and trailing white space (C locale), in place:
+// both ends of the phone number, the ends of every other value.
 #include "app/vorn.h"
 
 #include <cctype>

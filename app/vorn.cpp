@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 // vorn - prepares and submits one outgoing fax from a full-screen form.
 //
-// The entry form `getinfo` asks for the phone number, the document, the
-// cover-sheet details, a send time and the notification choice. After an
-// accept the values are cleaned up and escaped for double-quoted shell
-// words, the document is put into a temporary file (copied when it is a
-// binary format, otherwise without its Ctrl-D bytes through tr), an
-// alphabetic phone number is resolved through the alias files, and the job
-// goes to sendfax. The terminal is restored (screen cleared, `cl`, then
-// uiSetNorm) before any message is written.
+// The command line and the start-up checks come first (startup.cpp), so a
+// run that cannot work ends before the terminal is touched. The entry form
+// `getinfo` asks for the phone number, the document, the cover-sheet
+// details, a send time and the notification choice. An accepted form is
+// checked as far as it can be (accept.cpp): a fault brings the form back at
+// its field, every value kept and the fault on the status line. After that
+// the values are cleaned up and escaped for double-quoted shell words, the
+// document is put into a temporary file (copied when it is a binary format,
+// otherwise without its Ctrl-D bytes through tr), an alphabetic phone
+// number is resolved through the alias files, and the job goes to sendfax.
+// The terminal is restored (screen cleared, `cl`, then uiSetNorm) before
+// any message is written, and every message then ends with a newline.
 //
 // Every failure after the form ends through fail(): the exit hooks remove
 // the temporary file and restore the terminal settings once more.
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 // Appends a formatted piece to a command buffer; false when it would not
 // fit (the buffer then holds a cut command that is never run).
@@ -71,32 +76,160 @@ struct entry {
     char phone[64], file[120], to[96], company[80], subject[80], when[11];
     char c1[200], c2[200], c3[200], c4[200];
     int notify;
-    char document[120];   // the file name before escaping, for opening it
+    char document[1024];   // the file name expanded, for opening it
+    char quoted[2048];     // the same escaped, for the filter command
     char comments[800];
     char tmpname[512];
 };
 
-// Shows the form until it is left, or accepted with no blank inside the
-// phone number. Returns putform's result.
+// The text buffer of an entry field (the notify field has none).
+static char *text_of(entry &e, entry_field f)
+{
+    char *const texts[ENTRY_FIELDS] = {e.phone, e.file, e.to, e.company, e.subject, e.when,
+                                       nullptr, e.c1, e.c2, e.c3, e.c4};
+    return texts[f];
+}
+
+static void cover_texts(entry &e, char *text[COVER_TEXTS])
+{
+    for (int i = 0; i < COVER_TEXTS; i++)
+        text[i] = text_of(e, cover_fields[i].field);
+}
+
+// s cut to the first `cols` columns of the screen, never inside a
+// character.
+static void clip_columns(char *s, int cols)
+{
+    mbstate_t st{};
+    size_t at = 0, len = strlen(s);
+    for (int used = 0; at < len;) {
+        wchar_t wc;
+        size_t n = mbrtowc(&wc, s + at, len - at, &st);
+        int w = 1;
+        if (n == 0 || n > len - at) {
+            n = 1;
+            st = mbstate_t{};
+        } else if ((w = wcwidth(wc)) < 0) {
+            w = 1;
+        }
+        if (used + w > cols)
+            break;
+        used += w;
+        at += n;
+    }
+    s[at] = '\0';
+}
+
+// A fault of the accepted form on the status line, with a bell, replacing
+// whatever message stood there; it stays within the line.
+__attribute__((format(printf, 1, 2)))
+static void fault(const char *fmt, ...)
+{
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    clip_columns(text, 79);
+    logError(0, "%s\a", text);
+    writeterm(fm.ce);
+}
+
+// The phone number: trimmed at both ends, no blank inside, and an alias's
+// name found (looked up escaped, as it is after the form).
+static bool phone_ok(entry &e)
+{
+    truncate_leading(e.phone);
+    truncate_trailing(e.phone);
+    if (has_white(e.phone)) {
+        fault("No blanks allowed in phone number.");
+        return false;
+    }
+    if (!alias_name(e.phone))
+        return true;
+    char name[sizeof e.phone], said[256];
+    memcpy(name, e.phone, sizeof name);
+    const char *v = quote_quotes(name, sizeof name) == 0 ? quiet_alias(name, said, sizeof said) : nullptr;
+    if (v != nullptr && v[0] != '\0')
+        return true;
+    if (said[0] != '\0')
+        fault("Phone number alias %s not found: %s", e.phone, said);
+    else
+        fault("Phone number alias %s not found", e.phone);
+    return false;
+}
+
+// The document: its name expanded into e.document, the file there one that
+// can be sent.
+static bool document_ok(entry &e)
+{
+    char typed[sizeof e.file];
+    memcpy(typed, e.file, sizeof typed);
+    truncate_trailing(typed);
+    const char *why = expand_tilde(typed, e.document, sizeof e.document) ? document_fault(e.document)
+                                                                         : "the name is too long";
+    if (why == nullptr)
+        return true;
+    fault("Cannot send %s: %s.", typed, why);
+    return false;
+}
+
+// sendfax takes what follows the first '@' of its destination as the
+// number: a To holding one would send the fax elsewhere.
+static bool to_ok(const entry &e)
+{
+    if (strchr(e.to, '@') == nullptr)
+        return true;
+    fault("To holds '@', which would change the number dialled.");
+    return false;
+}
+
+static bool cover_ok(entry &e, entry_field *at)
+{
+    char *cover[COVER_TEXTS];
+    cover_texts(e, cover);
+    char ch[COVER_CHAR];
+    int i = cover_unprintable(cover, ch);
+    if (i < 0)
+        return true;
+    fault("%s holds '%s', which the cover sheet cannot print.", cover_fields[i].name, ch);
+    *at = cover_fields[i].field;
+    return false;
+}
+
+// The field of the first fault of an accepted form, in the order of the
+// fields; ENTRY_FIELDS when there is none.
+static entry_field first_fault(entry &e)
+{
+    entry_field at = ENTRY_FIELDS;
+    if (!phone_ok(e))
+        return FIELD_PHONE;
+    if (!document_ok(e))
+        return FIELD_FILE;
+    if (!to_ok(e))
+        return FIELD_TO;
+    cover_ok(e, &at);
+    return at;
+}
+
+// Shows the form until it is left, or accepted without a fault; after a
+// fault it comes back at the field at fault. Returns putform's result.
 static int fill_form(entry &e)
 {
-    int r;
+    entry_field at = FIELD_PHONE;
     for (;;) {
-        r = putform(1, 0, 1, getinfo, e.phone, e.file, e.to, e.company, e.subject, e.when,
-                    &e.notify, e.c1, e.c2, e.c3, e.c4);
+        int r = putform_from(at, 1, 0, 1, getinfo, e.phone, e.file, e.to, e.company, e.subject,
+                             e.when, &e.notify, e.c1, e.c2, e.c3, e.c4);
         if (r < 0)
             return r;
-        truncate_leading(e.phone);
-        truncate_trailing(e.phone);
-        char *cover[] = {e.to, e.company, e.subject, e.c1, e.c2, e.c3, e.c4};
-        if (has_white(e.phone))
-            logError(0, "No blanks allowed in phone number.\a");
-        else if (cover_printable(cover))
+        at = first_fault(e);
+        if (at == ENTRY_FIELDS)
             return r;
     }
 }
 
-// The ten text values, trailing white space off, then escaped.
+// The ten text values, trailing white space off, the cover texts in
+// ISO-8859-1, then every one escaped, and the expanded document name too.
 static void clean_values(entry &e)
 {
     char *texts[] = {e.to, e.phone, e.file, e.company, e.subject, e.c1, e.c2, e.c3, e.c4, e.when};
@@ -104,13 +237,16 @@ static void clean_values(entry &e)
                             sizeof e.subject, sizeof e.c1, sizeof e.c2, sizeof e.c3,
                             sizeof e.c4, sizeof e.when};
     for (char *t : texts)
-        strip_trailing_blanks(t);
-    char *cover[] = {e.to, e.company, e.subject, e.c1, e.c2, e.c3, e.c4};
+        truncate_trailing(t);
+    char *cover[COVER_TEXTS];
+    cover_texts(e, cover);
     cover_to_latin1(cover);
-    memcpy(e.document, e.file, sizeof e.document);
     for (size_t i = 0; i < sizeof texts / sizeof texts[0]; i++)
         if (quote_quotes(texts[i], sizes[i]) != 0)
             too_long();
+    memcpy(e.quoted, e.document, sizeof e.document);
+    if (quote_quotes(e.quoted, sizeof e.quoted) != 0)
+        too_long();
 }
 
 // The document into a new temporary file; a document that is not a file
@@ -125,7 +261,7 @@ static void make_document(entry &e)
         perror("can't create a temporary file");
         not_sent();
     }
-    if (put_document(doc, e.document, e.file, e.tmpname, tmpfd) != 0)
+    if (put_document(doc, e.document, e.quoted, e.tmpname, tmpfd) != 0)
         not_sent();
 }
 
@@ -158,7 +294,8 @@ static void resolve_alias(entry &e)
     // value copied, as the program always has: a lookup's warnings (no
     // HOME, an alias file that cannot be opened) thus appear twice, which
     // is what its users have seen and what vorn(1) shows. An alias without
-    // a number resolves to nothing that could be dialled.
+    // a number resolves to nothing that could be dialled. The form found
+    // it already; it can be missing here only when a file changed since.
     const char *v = fax_alias(e.phone);
     if (v != nullptr && v[0] != '\0')
         v = fax_alias(e.phone);
@@ -197,11 +334,13 @@ static bool destination_pieces(char *cmd, size_t size, entry &e)
     return fits && append(cmd, size, "%s", tempfile_word());
 }
 
-int main()
+int main(int argc, char **argv)
 {
     static entry e;   // zero-filled: every value starts empty, notify "No"
     char command[1024];
 
+    command_line(argc, argv);
+    startup_checks();
     // Typed characters are taken in the terminal's encoding.
     setlocale(LC_CTYPE, "");
     initform(0);

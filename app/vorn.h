@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // vorn.h - the fax entry program's own routines: the string clean-up of the
-// form's values, the phone number alias lookup, the run's temporary file and
-// the runner of the two shell commands.
+// form's values, the checks of an accepted form, the command line and the
+// start-up checks, the phone number alias lookup, the run's temporary file
+// and the runner of the two shell commands.
 #ifndef APP_VORN_H
 #define APP_VORN_H
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <sys/stat.h>
@@ -12,10 +14,16 @@
 // The entry form template (617 characters).
 extern const char getinfo[618];
 
+// The entry form's input fields, numbered as putform_from() counts them: in
+// the template's order, which getinfo.cpp checks against the template.
+enum entry_field {
+    FIELD_PHONE, FIELD_FILE, FIELD_TO, FIELD_COMPANY, FIELD_SUBJECT, FIELD_WHEN, FIELD_NOTIFY,
+    FIELD_COMMENT1, FIELD_COMMENT2, FIELD_COMMENT3, FIELD_COMMENT4, ENTRY_FIELDS
+};
+
 // White-space trimming, in place (C locale white space).
 void truncate_leading(char *s);
 void truncate_trailing(char *s);
-void strip_trailing_blanks(char *s);
 
 // Puts a backslash before every backquote, backslash, dollar sign and double
 // quote, so the text can stand inside a double-quoted shell word. `size` is
@@ -78,14 +86,45 @@ const char *file_kind(mode_t mode);
 bool binary_document(const unsigned char *head, size_t n);
 
 // The cover-sheet texts of the entry form in ISO-8859-1, the encoding the
-// cover sheet prints in. `text` holds To, Company, Subject and the four
-// comment lines, in this order, in the locale's encoding. cover_printable()
-// is false when one holds a character ISO-8859-1 has not: the status line
-// then names it, and the next showing of the form starts in that field.
-// cover_to_latin1() converts them in place (no text grows).
-enum { COVER_TEXTS = 7 };
-bool cover_printable(char *const text[COVER_TEXTS]);
+// cover sheet prints in. `text` holds the values of the fields of
+// cover_fields, in that order, in the locale's encoding.
+// cover_unprintable() gives the index of the first text that holds a
+// character ISO-8859-1 has not, and that character's bytes in `ch`
+// (NUL-terminated); -1 when every one can be printed. cover_to_latin1()
+// converts them in place (no text grows).
+enum { COVER_TEXTS = 7, COVER_CHAR = MB_LEN_MAX + 1 };
+struct cover_field {
+    entry_field field;
+    const char *name;   // as the status line names it
+};
+extern const cover_field cover_fields[COVER_TEXTS];
+int cover_unprintable(char *const text[COVER_TEXTS], char ch[COVER_CHAR]);
 void cover_to_latin1(char *const text[COVER_TEXTS]);
+
+// The command line: --help and --version print their text and end the
+// program with 0; any other argument prints the usage on standard error
+// and ends it with 2.
+void command_line(int argc, char **argv);
+// Before the terminal is touched: standard input and output must be
+// terminals and sendfax and tr must be on PATH; otherwise a message
+// ("vorn: ...") on standard error and the end, status 255.
+void startup_checks();
+// Whether `name` is a program on PATH, as the shell would find it.
+bool on_path(const char *name);
+
+// The document's name as a shell would expand it: a leading ~/ or ~user/
+// (or ~, ~user alone) replaced by the home directory (HOME, or the
+// password database's when HOME is unset, for ~). The result goes into
+// out; false when it would not fit (out then holds the name unchanged).
+bool expand_tilde(const char *name, char *out, size_t size);
+// What keeps `path` from being sent, checked without waiting on it: it
+// does not exist or cannot be opened (errno's text), it is not a regular
+// file, or it is empty. Null when it can be sent.
+const char *document_fault(const char *path);
+// fax_alias() with what it writes (its warnings, on standard output and
+// error) kept off the form: the first line of it goes into said ("" when
+// it wrote nothing).
+const char *quiet_alias(const char *name, char *said, size_t size);
 
 // Runs one command line as system() would (/bin/sh -c), in a process group
 // of its own that has the terminal while it runs. Returns the wait status;
@@ -109,8 +148,9 @@ enum { SENDFAX_FINISH_MS = 3000 };
 // program: they are held and end the command that runs (shell_interrupted()
 // then tells). One that was ignored when the program started stays so.
 void shell_signals_hold();
-// The interrupt held or taken since shell_signals_hold(), 0 when none (and
-// always 0 before it).
+// The interrupt held since shell_signals_hold() or taken while a command
+// ran, 0 when none. Before shell_signals_hold() nothing pending is taken:
+// the interrupts the forms library holds off stay its own.
 int shell_interrupted();
 
 // The fax server sendfax will reach, as far as the user's side tells: the

@@ -1,17 +1,10 @@
 // SPDX-License-Identifier: MIT
-// vornstr - the clean-up of the form's text values before they go into the
-// shell commands: trailing white space off, and the four characters that are
-// special inside a double-quoted shell word escaped.
+// vornstr - the escaping of the form's text values before they go into the
+// shell commands: the four characters that are special inside a
+// double-quoted shell word get a backslash.
 #include "app/vorn.h"
 
 #include <cstring>
-
-// The same clean-up as the phone number's, under the name the value
-// clean-up uses.
-void strip_trailing_blanks(char *s)
-{
-    truncate_trailing(s);
-}
 
 // Inside double quotes the shell still gives a meaning to these four; a
 // backslash before each makes it literal.

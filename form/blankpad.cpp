@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // blankpad - makes `str` exactly size - 1 characters long: a shorter text
 // is padded with blanks, a longer one is cut. `str` has room for `size`
-// bytes; a size below 1 leaves it alone.
+// bytes; a size below 1 leaves it alone. pad_cells pads a text with
+// blanks to a number of terminal cells (mbchar).
 #include "form/form_priv.h"
 
 #include <cstring>
@@ -14,4 +15,12 @@ void blankpad(char *str, int size)
     size_t n = strnlen(str, last);
     memset(str + n, ' ', last - n);
     str[last] = '\0';
+}
+
+void pad_cells(char *str, size_t cap, int cells)
+{
+    size_t n = strnlen(str, cap);
+    for (int k = mb_cells(str, n); k < cells && n < cap; k++)
+        str[n++] = ' ';
+    str[n] = '\0';
 }

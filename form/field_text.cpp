@@ -7,10 +7,11 @@
 // A cell is one character and may take several bytes (mbchar); the text
 // stays a whole number of characters inside the record's buffer.
 //
-// Sends: `cm` (through tgoto) to the field's first cell; the characters,
-// the fill character for a blank, backspaces (byte 8) and the bell (byte 7)
-// straight into standard output. Nothing is flushed. A hidden field (no
-// echo) shows nothing of its text.
+// Sends, through the screen model (so a move to where the cursor is costs
+// nothing, and the field's attributes go out only before its text): the
+// cursor moves, the characters, the fill character for a blank; the bell
+// (byte 7) straight into standard output. Nothing is flushed. A hidden
+// field (no echo) shows nothing of its text.
 #include "form/form_priv.h"
 
 #include <cctype>
@@ -78,7 +79,19 @@ text_span span_of(const fld_t *f, const char *text, size_t room)
 
 void move_first(const fld_t *f)
 {
-    move_to(f->row, f->col);
+    term_move(f->row, f->col);
+}
+
+// n cells of the fill character, in the attributes asked for.
+void put_fill(const fld_t *f, int n)
+{
+    if (f->fill == ' ') {
+        term_blanks(n);
+        return;
+    }
+    const char c = static_cast<char>(f->fill);
+    for (int i = 0; i < n; i++)
+        term_text(&c, 1, 1);
 }
 
 }  // namespace
@@ -181,14 +194,14 @@ int fieldchars(fld_t *f, const char *ch, size_t n, int column)
         return column;      // no such cell, or no room: nothing to write
     if (f->echo) {
         if (n == 1 && ch[0] == ' ')
-            putchar(f->fill);
+            put_fill(f, 1);
         else
-            fwrite(ch, 1, n, stdout);
+            term_text(ch, n, 1);
     }
     if (cell < f->width - 1)
         return column + 1;
     if (f->echo)
-        putchar('\b');
+        term_move(f->row, column);
     return column;
 }
 
@@ -207,8 +220,8 @@ void fieldstring(fld_t *f, const char *text)
     f->buf[n] = '\0';
 
     move_first(f);
-    for (int i = mb_put(f->buf, n, 0); i < f->width; i++)
-        putchar(f->fill);
+    const int shown = mb_put(f->buf, n, 0);
+    put_fill(f, f->width - shown);
     move_first(f);
 }
 
@@ -216,8 +229,9 @@ void erase_cell(fld_t *f, int col)
 {
     set_cell(f, col - f->col, " ", 1);
     if (f->echo) {
-        putchar(f->fill);
-        putchar('\b');
+        term_move(f->row, col);
+        put_fill(f, 1);
+        term_move(f->row, col);
     }
 }
 
@@ -230,8 +244,6 @@ void erase_back(fld_t *f, int *col)
         erase_cell(f, *col);
     } else {
         --*col;
-        if (f->echo)
-            putchar('\b');
         erase_cell(f, *col);
     }
     if (is_list(f))
@@ -251,21 +263,28 @@ void clear_field(fld_t *f, int *col)
         tail = room > w ? room - w : 0;
     memmove(f->buf + w, f->buf + end, tail);
     f->buf[w + tail] = '\0';
-    for (int i = 0; i < f->width; i++) {
-        putchar(f->fill);
+    for (int i = 0; i < f->width; i++)
         f->buf[i] = blank;
-    }
+    put_fill(f, f->width);
     if (is_list(f))
         f->listed = 0;
     *col = f->col;
     move_first(f);
 }
 
+void show_cells(const fld_t *f)
+{
+    // A value formatted past the width (a number with a bound beyond it)
+    // is shown whole: the field holds it so.
+    const int k0 = f->echo ? mb_put(f->buf, buf_room(f), f->fill) : 0;
+    for (int k = k0; k < f->width; k++)
+        putchar(f->fill);
+}
+
 void paint_fill(const fld_t *f)
 {
     move_first(f);
-    for (int i = 0; i < f->width; i++)
-        putchar(f->fill);
+    put_fill(f, f->width);
     move_first(f);
 }
 
@@ -273,10 +292,9 @@ void blank_list(fld_t *f)
 {
     f->listed = 0;
     move_first(f);
-    for (int i = 0; i < f->width; i++) {
-        putchar(f->fill);
+    for (int i = 0; i < f->width; i++)
         f->buf[i] = static_cast<char>(f->fill);
-    }
+    put_fill(f, f->width);
     if (f->width >= 0)
         f->buf[f->width] = '\0';
     move_first(f);

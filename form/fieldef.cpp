@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 // fieldef - reads one input field specifier ("%" flags width.precision
 // options type), creates the field's record, appends it to the form's field
-// list, takes the field's arguments, puts its initial text into the record
-// and paints the field at the terminal's current position.
+// list and takes the field's arguments, puts its initial text into the
+// record. Sends nothing: the painter draws the field (paint).
 //
-// Painting goes through reset_attr (`me`, `mb`, `md`, `mr`, `us`) and the
-// buffered standard output stream; nothing is flushed. A field is painted
-// with its fill character (a space, or '_' when none of its attributes can
-// be shown by the terminal, so that its extent stays visible); list fields
-// are painted between brackets in normal display.
+// A field's fill character is a space, or '_' when none of its attributes
+// can be shown by the terminal, so that its extent stays visible. A list
+// field's text starts one column after its place: the painter puts the
+// opening bracket there.
 //
 // The record is appended as soon as it is allocated, so a template error
 // found later still leaves everything reachable from the field list.
@@ -166,11 +165,11 @@ fld_t *new_record(fldlist_t *list, const fspec_t &s, int row, int col, int attr)
 
 // The options and the type, through getfspec, taking each '$' bound's
 // argument as it comes.
-void read_options(fspec_t &s, fld_t *rec, form_args *ap)
+void read_options(fldlist_t *list, fspec_t &s, fld_t *rec, form_args *ap)
 {
     for (;;) {
         int step;
-        s.pos = getfspec(s.spec, s.pos, rec, &s.mingiven, &s.maxgiven, &step);
+        s.pos = getfspec(list, s.spec, s.pos, rec, &s.mingiven, &s.maxgiven, &step);
         switch (step) {
         case FSPEC_TYPE: return;
         case FSPEC_MAX_INT: rec->lmax = arg_int(ap, s.spec); break;
@@ -225,13 +224,7 @@ void check_precision(const fspec_t &s, const fld_t *rec)
 // Pads buf with spaces up to the field's width in cells.
 void pad(fld_t *rec)
 {
-    size_t n = strlen(rec->buf);
-    int cells = mb_cells(rec->buf, n);
-    if (cells < rec->width) {
-        size_t more = static_cast<size_t>(rec->width - cells);
-        memset(rec->buf + n, ' ', more);
-        rec->buf[n + more] = '\0';
-    }
+    pad_cells(rec->buf, static_cast<size_t>(fld_textmax(rec)), rec->width);
 }
 
 // Copies the characters at the start of s (n bytes) to `to`, at most
@@ -278,28 +271,6 @@ void format_value(fld_t *rec, const char *fmt, T... v)
         rec->filled = 0;
     } else {
         rec->filled = 1;
-    }
-}
-
-// The field at the terminal's position: blanks as the fill character, a
-// list between brackets in normal display with unprintable bytes as '?'.
-void paint(fld_t *rec)
-{
-    const bool list_kind = is_list(rec);
-    if (list_kind) {
-        rec->col++;
-        if (rec->attr)
-            reset_attr(0);
-        putchar('[');
-    }
-    reset_attr(rec->attr);
-    int k = mb_put(rec->buf, fld_bufsize(rec->width), rec->fill);
-    for (; k < rec->width; k++)
-        putchar(rec->fill);
-    if (list_kind) {
-        reset_attr(0);
-        putchar(']');
-        reset_attr(rec->attr);
     }
 }
 
@@ -484,14 +455,14 @@ const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
     *newfld = rec;
     if (!frmPeekAhead(&s.pos, option_letters(), "%@;+-"))
         spec_fail(s, "\nfieldef - illegal field definition: %*s\n", 1);
-    read_options(s, rec, ap);
+    read_options(list, s, rec, ap);
     take_variable(s, rec, ap);
     if (is_list(rec)) {
         rec->fill = ' ';
         rec->required = 1;
+        rec->col++;           // after the opening bracket
     }
     check_precision(s, rec);
     type_of(rec->type)->init(field_init{s.preset, s.mingiven, s.maxgiven, s.vsize}, rec);
-    paint(rec);
     return s.pos;
 }

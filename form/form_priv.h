@@ -40,6 +40,43 @@ struct term_model_t {
     int attr_want;         // what term_attr asked for the text that follows
 };
 
+// The cursor addresses made so far (writeterm.cpp). What they are made
+// from: `cm` (by content, as another entry may be loaded into the same
+// area) and the strings tgoto may append to a termcap-style address (BC
+// and UP, which tgetent sets).
+// The usual terminfo address, e.g. "\E[%i%p1%d;%p2%dH", is read once into
+// pieces: text, "%%", "%i" before any parameter, and the row (%p1) or
+// column (%p2) in decimal (%d); any other is asked of tgoto once per
+// position, and the answer kept (key 0 is a free slot; an answer too long
+// for text is not kept).
+struct term_addr_piece_t {
+    uint8_t off, len;      // text: bytes of cm
+    uint8_t what;          // TEXT, ROW or COL
+};
+struct term_addr_compiled_t {
+    bool ok;
+    bool delay;            // "$<" in it: sent through tputs
+    int inc;               // %i: both numbers count from 1
+    int n;
+    term_addr_piece_t piece[16];
+};
+struct term_addr_kept_t {
+    uint32_t key;          // row and column, each plus 1, in 16 bits
+    uint8_t len;
+    bool delay;            // "$<" in it: sent through tputs
+    char text[26];
+};
+// Enough for every position a screen of forms moves to; a full table keeps
+// what it has and the rest go through tgoto each time.
+enum { TERM_ADDR_BITS = 8 };
+struct term_addresses_t {
+    char cm[64];
+    const char *bc, *up;
+    term_addr_compiled_t compiled;
+    term_addr_kept_t kept[1u << TERM_ADDR_BITS];
+    unsigned nkept;
+};
+
 // The terminal layer's state, in one object: the settings it switches
 // between, the modes it has switched on, the job-control events noted by
 // its handlers, and the strings it sends beyond fm's, in an area of their
@@ -60,9 +97,15 @@ struct form_term_t {
     char *erase_n, *repeat;                      // ec, rp
     bool move_safe;            // `ms`: attributes may stay on across a move
     term_model_t model;
+    term_addresses_t addresses;
     char area[512];
 };
 extern form_term_t form_term;
+
+// The entry TERM names, into fm and form_term: initform's loading, which
+// tests also use without a terminal. A failure ends the process as a
+// start-up failure does.
+void form_load_entry();
 
 // The strings of form_term that initform loads, with their termcap names.
 struct term_cap_t {
@@ -70,6 +113,7 @@ struct term_cap_t {
     char *form_term_t::*slot;
 };
 extern const term_cap_t term_caps[];
+extern const size_t term_ncaps;
 
 // The first line of every routine that needs the terminal (putformv,
 // getKchar): without a loaded capability table (initform not called) it
@@ -140,8 +184,9 @@ enum {
 };
 
 int getKchar_cnt();
-// The next key without flushing standard output first: for the bytes of a
-// character after its first (the field editor), so that it costs one write.
+// The next key without flushing standard output first, read without a
+// wait when it is already there: for the bytes of a character after its
+// first (the field editor), so that it costs one write and no wait.
 int getKchar_more();
 // A form's key loop holds, from its start to its end, what getKchar
 // otherwise asks the system for at every byte (the signal mask of its
@@ -176,7 +221,7 @@ enum {
 };
 
 struct choice_t {
-    char *text;
+    char *text;          // in the node's own allocation, after it
     int32_t index;
     int32_t mark;
     choice_t *next;
@@ -205,6 +250,7 @@ struct fld_t {
     int32_t attr;
     int32_t listed;
     int32_t nchoice;
+    int32_t blank_item;  // an item begins with a blank (the space bar may match it)
     choice_t *choices;
     choice_t *curchoice;
     char suffix[12];
@@ -243,10 +289,67 @@ inline bool is_list(const fld_t *f)
 // sequences (mbchar).
 int mb_shown(int b);
 
+// ---------------------------------------------------------------- the form model
+//
+// What the scanner builds of a template (form_model): besides the input
+// fields' records, everything else the screen shows, as paint items in
+// template order; the painter (paint) draws them. A repaint draws the
+// items again: it parses nothing and takes no argument.
+
+enum paint_kind {
+    PAINT_TEXT,            // literal text (not drawn in drawmode 2)
+    PAINT_READONLY,        // a read-only field's text
+    PAINT_READONLY_ITEM,   // a read-only choice: its item between brackets
+    PAINT_FIELD,           // an input field, with its text as it is now
+    PAINT_LINE_MARK,       // "^S" or "~S": `WS` or `WE` at a line's start
+    PAINT_NOTE,            // a report for the status line found while building
+};
+
+struct paint_item {
+    paint_item *next;
+    paint_kind kind;
+    int row, col;          // where it starts (a note: the field it comes back to)
+    int attr;              // the attributes of its text
+    bool placed;           // a position directive comes before it: the cursor goes there first
+    bool mark_on;          // PAINT_LINE_MARK: "^S" (else "~S")
+    const fld_t *field;    // PAINT_FIELD
+    char text[];           // the bytes drawn, NUL-terminated (none for a field)
+};
+
+// Where the painter is in a walk over the items: the drawmode, and whether
+// the move to the next item's place is still owed (text drawmode 2 skips).
+struct painter_t {
+    int drawmode;
+    bool move_owed;
+};
+
 struct fldlist_t {
     fld_t *first;
     fld_t *last;
+    paint_item *items = nullptr;       // the paint items, in template order
+    paint_item *items_last = nullptr;
+    int drawmode = 0;                  // how the scanner drew it
+    bool placed_next = false;          // a position directive waits for the next item
+    painter_t *live = nullptr;         // while scanning: each item is drawn as it is added
 };
+
+// The items (form_model). Each adds one, copying n bytes of text; while
+// the list has a live painter, the item is drawn at once.
+void model_text(fldlist_t *list, paint_kind kind, int row, int col, int attr,
+                const char *text, size_t n);
+void model_field(fldlist_t *list, const fld_t *f);
+void model_line_mark(fldlist_t *list, int row, int col, bool on);
+// A report for the status line, as logError words it (with the system's
+// text for err when that is not 0); the painter comes back to row, col.
+void model_note(fldlist_t *list, int row, int col, int err, const char *format, ...)
+    __attribute__((format(printf, 5, 6)));
+// Frees the paint items (fldrelease).
+void model_release(fldlist_t *list);
+
+// The painter (paint): one item where a walk has come to; every item of
+// the list, as a repaint does.
+void paint_item_at(painter_t &p, const paint_item &it);
+void paint_form(const fldlist_t *list);
 
 struct scanflags_t {
     unsigned nopos : 1;
@@ -366,24 +469,29 @@ int field_maxint(int width);
 double field_minflt(int width, int prec);
 double field_maxflt(int width, int prec);
 double pow_ten(int n);
-const char *getfspec(const char *spec, const char *pos, fld_t *rec,
+const char *getfspec(fldlist_t *list, const char *spec, const char *pos, fld_t *rec,
                      int *mingiven, int *maxgiven, int *code);
 int argvalue(const char **p);
 char *next_choice(const char **p, int *len);
 int listlen(const char *p);
 int frmPeekAhead(const char **p, const char *want, const char *stop);
 char *to_caps(char *s);
-const char *readonly(const char *spec, int attr, int *col, form_args *ap);
+// A read-only field at row, *col: its text added to the list, *col past it.
+const char *readonly(fldlist_t *list, const char *spec, int row, int *col, int attr,
+                     form_args *ap);
 void blankpad(char *str, int size);
+// Blanks after the text of str up to `cells` cells, no further than cap
+// bytes (str has room for cap and the NUL).
+void pad_cells(char *str, size_t cap, int cells);
 
 // ---------------------------------------------------------------- forms
 
 // The key loop of one form, the cursor first on input field `start` (from
 // 0; one that is not there means the first).
 int forminput(fldlist_t *list, int start, int noesc, int edit);
-// Paints the whole form of the running putform again (literal text,
-// attributes, every field's current value, the banner) and puts the cursor
-// at row, col in field cur. Outside putform only the fields are painted.
+// Paints the whole form again (paint_form: literal text, attributes, every
+// field's current value; the banner of the running putform) and puts the
+// cursor at row, col in field cur.
 void form_repaint(const fldlist_t *list, const fld_t *cur, int row, int col);
 void fldrelease(fldlist_t *list);
 int valid_field(fld_t *fld, int store);
@@ -411,6 +519,11 @@ bool cell_holds(const fld_t *f, int cell, const char *ch, size_t n);
 // Puts the n bytes at ch in place of the cell, moving the rest of the text
 // along; false, and nothing changed, when it would not fit.
 bool set_cell(fld_t *f, int cell, const char *ch, size_t n);
+
+// The cells the field shows, where the terminal's cursor is: its text (not
+// a hidden field's) with blanks as the fill, fill after the text to the
+// width. The one place a field's visible cells are drawn.
+void show_cells(const fld_t *f);
 
 // The bytes of the caller's text variable: its size as the call showed it,
 // else the width and the NUL.
@@ -497,7 +610,8 @@ size_t mb_cell_offset(const char *s, size_t cap, int cell);
 size_t mb_cell_bytes(const char *s, size_t cap);
 int mb_cells(const char *s, size_t n);
 // Puts the cells of a text (up to n bytes or its NUL) as shown, blanks as
-// `fill` when that is not 0; returns the cells put.
+// `fill` when that is not 0, through the screen model (term_text); returns
+// the cells put.
 int mb_put(const char *s, size_t n, int fill);
 
 #endif

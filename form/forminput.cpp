@@ -7,18 +7,18 @@
 // a list's items the list selection's (list_select), and every message
 // goes to the status line through messages.
 //
-// Sends: `cm` (through tgoto) to place the cursor, `nd` for the right arrow
-// inside a field, `ce` on the status line when the form is left, `me` and
-// the attribute capabilities through reset_attr. Backspaces (byte 8) and
-// the bell (byte 7) go straight into standard output. Nothing here
-// flushes: getKchar flushes before each wait, so one key costs one write;
-// the attributes are off while the terminal waits.
+// Sends, through the screen model: the cursor moves (the cheapest way
+// there, nothing when it is there), `ce` on the status line when the form
+// is left. The current field's attributes are only asked for: they go out
+// before the first text written in them and stay on while the user types
+// there (and across the wait), so a typed character costs the character
+// alone and a move between fields the move alone. The bell (byte 7) goes
+// straight into standard output. Nothing here flushes: getKchar flushes
+// before each wait, so one key costs one write.
 //
 // A key costs work for the current field only (its leaving check, its item
 // ring); only accept visits every field.
 #include "form/form_priv.h"
-
-#include <termcap.h>
 
 #include <cctype>
 #include <cstdio>
@@ -40,9 +40,10 @@ enum {
 
 void move_first(const fld_t *f)
 {
-    move_to(f->row, f->col);
+    term_move(f->row, f->col);
 }
 
+// The bell moves no cursor and changes no cell: the model holds across it.
 void bell()
 {
     putchar('\a');
@@ -59,7 +60,7 @@ fld_t *leave_field(fld_t *f, fld_t *g, int *row, int *col)
     *row = g->row;
     *col = g->col;
     if (ok)
-        reset_attr(g->attr);
+        term_attr(g->attr);
     return g;
 }
 
@@ -219,9 +220,24 @@ step_t leave_key(editor &e, int key)
         bell();
         return GO_ON;
     }
-    writeterm(tgoto(fm.cm, 0, 0));
-    writeterm(fm.ce);
+    // The status line is cleared plain, not in the field's attributes.
+    reset_attr(0);
+    term_move(1, 1);
+    term_clear_eol();
     return finish(key == KEY_CTRL_E ? FM_CANCEL : FM_HOME);
+}
+
+// One cell along inside f, to column col. A hidden field's screen cursor
+// stays where its typing left it, so there the arrow steps it from there
+// (`step`: `nd`, or a backspace), around the model.
+void step_cursor(const fld_t *f, const char *step, int col)
+{
+    if (f->echo) {
+        term_move(f->row, col);
+        return;
+    }
+    writeterm(step);
+    term_unknown();
 }
 
 // Cursor movement inside a field and between fields.
@@ -240,16 +256,14 @@ void move_key(editor &e, int key)
         if (e.col >= last_cell(f)) {
             to_field(e, next_field(e.list, f, &e.row, &e.col));
         } else {
-            writeterm(fm.nd);
-            e.col++;
+            step_cursor(f, fm.nd, ++e.col);
         }
         break;
     case K_LEFT:
         if (e.col <= f->col) {
             to_field(e, prev_field(e.list, f, &e.row, &e.col));
         } else {
-            putchar('\b');
-            e.col--;
+            step_cursor(f, "\b", --e.col);
         }
         break;
     case K_END: {
@@ -260,7 +274,7 @@ void move_key(editor &e, int key)
         e.col = f->col + (n < f->width ? n : f->width - 1);
         if (e.col < f->col)
             e.col = f->col;
-        move_to(e.row, e.col);
+        term_move(e.row, e.col);
         break;
     }
     default:
@@ -376,13 +390,11 @@ int forminput(fldlist_t *list, int start, int noesc, int edit)
     e.row = e.f->row;
     e.col = e.f->col;
     move_first(e.f);
-    reset_attr(e.f->attr);
 
     loop_hold hold;
     for (;;) {
-        reset_attr(0);
         int key = getKchar();
-        reset_attr(e.f->attr);
+        term_attr(e.f->attr);
         const step_t r = dispatch(e, key);
         if (r.done)
             return r.result;

@@ -37,11 +37,12 @@
 // Input is read one byte per read() on descriptor 0. Form mode sets
 // VMIN=0/VTIME=0, so a read never waits: it returns 0 when nothing is
 // there, which is how "more waiting" is asked (one read, the byte found
-// going onto the push-back stack), and the rest of a key is read without a
-// wait. Only the first byte of a key is waited for, in ppoll(), the one
-// place where SIGINT, SIGTERM, SIGQUIT, SIGTSTP, SIGCONT and SIGWINCH get
-// through; they stay blocked everywhere else, so one arriving at any moment
-// is taken at the next wait, and a byte an interrupt flushed after ppoll saw it
+// going onto the push-back stack), and the rest of a key, or of a
+// character (getKchar_more), is read without a wait. Only the first byte of
+// a key is waited for, in ppoll(), the one place where SIGINT, SIGTERM,
+// SIGQUIT, SIGTSTP, SIGCONT and SIGWINCH get through; they stay blocked
+// everywhere else, so one arriving at any moment is taken at the next wait,
+// and a byte an interrupt flushed after ppoll saw it
 // makes the read return 0 (back to the wait) instead of blocking. A typed
 // character thus costs ppoll, read and the write of its echo. A suspend, a
 // continue or a new window size is acted on before the next key is read
@@ -263,20 +264,26 @@ int wait_byte(bool events)
     }
 }
 
-// The next byte: from the push-back stack, else from the terminal. The
-// first byte of a key (`key_start`) is waited for and events are reported;
-// the rest of a key is there already, so it is read without a wait where
-// reads return at once.
-int next_byte(bool key_start)
+// The next byte: from the push-back stack, else from the terminal. What
+// is already there (the rest of a key or of a character) is read without
+// a wait where reads return at once (`read_first`); otherwise it waits,
+// and with `events` a noted signal is reported instead.
+int next_byte(bool read_first, bool events)
 {
     if (dec.ungetcnt > 0)
         return dec.unget[--dec.ungetcnt];
-    if (!key_start && wait_setup().reads_return) {
+    if (read_first && wait_setup().reads_return) {
         int b = read_now();
         if (b != NOTHING)
             return b;
     }
-    return wait_byte(key_start);
+    return wait_byte(events);
+}
+
+// The rest of a key string or an escape sequence.
+int key_byte()
+{
+    return next_byte(true, false);
 }
 
 // Whether a further byte is already waiting: on the push-back stack or on
@@ -316,7 +323,7 @@ int testscan(int c, const char *s)
     int attempt[ATTEMPT_MAX];
     size_t n = 0;
     for (size_t i = 1; i < len; i++) {
-        int b = next_byte(false);
+        int b = key_byte();
         attempt[n++] = b;
         if (b != static_cast<unsigned char>(s[i])) {
             while (n > 0)
@@ -332,21 +339,21 @@ int testscan(int c, const char *s)
 // continue one (it is then the next to be delivered).
 int skip_escape()
 {
-    int b = next_byte(false);
+    int b = key_byte();
     int lo, hi;                     // the bytes that may end the sequence
     if (b == '[') {
         do
-            b = next_byte(false);
+            b = key_byte();
         while (b >= 0x20 && b <= 0x3f);
         lo = 0x40;
         hi = 0x7e;
     } else if (b == 'O') {
-        b = next_byte(false);
+        b = key_byte();
         lo = 0x20;
         hi = 0x7e;
     } else if (b >= 0x20 && b <= 0x7e) {
         while (b >= 0x20 && b <= 0x2f)
-            b = next_byte(false);
+            b = key_byte();
         lo = 0x30;
         hi = 0x7e;
     } else {
@@ -478,7 +485,7 @@ static int next_key(bool flush)
     for (;;) {
         if (flush)
             fflush(stdout);
-        int c = next_byte(true);
+        int c = next_byte(!flush, true);
         int k = c == EVENT ? (form_take_events() ? size_changed() : NONE) : key_of(c);
         if (k == NONE || (dec.too_small && k != K_REPAINT))
             continue;

@@ -9,9 +9,9 @@
 // as it is allocated, so the ring stays closed and `nchoice` exact at every
 // moment a template error can end the program. A directory is read with
 // opendir/readdir and closed before anything can end the program; a
-// directory that cannot be opened, or yields no name, is reported on the
-// status line through logError and gives an empty list; the cursor is then
-// moved back to the field (`cm`) so the field is painted where it stands.
+// directory that cannot be opened, or yields no name, gives an empty list
+// and a report the painter shows on the status line (form_model). Sends
+// nothing.
 //
 // Template errors here end the program with exit status 255.
 #include "form/form_priv.h"
@@ -23,7 +23,6 @@
 #include <cstring>
 
 #include <dirent.h>
-#include <termcap.h>
 
 static const char STOP_CHARS[] = "%@;+-";
 
@@ -135,12 +134,19 @@ static const char *bound(const char *spec, const char *pos, fld_t *rec, int is_m
     return pos + strcspn(pos, option_letters());
 }
 
-// Appends a zero-filled node to the field's ring, keeping it closed.
-static choice_t *append_node(fld_t *rec)
+// Appends a zero-filled node with room for a text of n bytes after it
+// (one allocation for both), keeping the ring closed. The text is copied
+// in; a list remembers whether an item begins with a blank, which the
+// space bar then has to look for.
+static choice_t *append_node(fld_t *rec, const char *text, size_t n)
 {
-    choice_t *c = static_cast<choice_t *>(calloc(1, sizeof(choice_t)));
+    choice_t *c = static_cast<choice_t *>(calloc(1, sizeof(choice_t) + n + 1));
     if (!c)
         return nullptr;
+    c->text = reinterpret_cast<char *>(c + 1);
+    memcpy(c->text, text, n);
+    if (n > 0 && text[0] == ' ')
+        rec->blank_item = 1;
     if (!rec->choices) {
         c->next = c->prev = c;
         rec->choices = c;
@@ -175,16 +181,11 @@ static const char *item_list(const char *spec, const char *pos, fld_t *rec)
                 if (len > fld_textmax(rec))
                     form_error(FORM_EXIT, "\ngetfspec - list item longer than the field: %s\n",
                                spec);
-                choice_t *c = append_node(rec);
+                choice_t *c = append_node(rec, text, static_cast<size_t>(len));
                 if (!c)
                     form_error(FORM_EXIT, "\ngetfspec - Cannot allocate choice record\n");
                 c->index = rec->lmin ? kept : item;
                 kept++;
-                c->text = strdup(text);
-                if (!c->text)
-                    form_error(FORM_EXIT,
-                               "\n\ngetfspec: can not allocate memory for choice string: %s\n",
-                               text);
                 to_caps(c->text);
             }
             item++;
@@ -199,14 +200,6 @@ static const char *item_list(const char *spec, const char *pos, fld_t *rec)
     rec->curchoice = rec->choices->prev;
     rec->type = F_CHOICE;    // provisional: the closing bracket decides
     return pos;
-}
-
-// A report on the status line moved the cursor: the field is painted where
-// its specifier stands all the same.
-static void back_to_field(const fld_t *rec)
-{
-    if (fm.cm)
-        writeterm(tgoto(fm.cm, rec->col - 1, rec->row - 1));
 }
 
 // The directory of a "{...}" list and the suffix after its '*'.
@@ -265,9 +258,10 @@ static const char *read_pattern(const char *spec, const char *pos, fld_t *rec, d
     return pos;
 }
 
-// One node per name that has the suffix and, without it, fits `limit`; the
-// field's width becomes the longest. Null, or the message of an allocation
-// failure (the directory is closed by the caller before it is reported).
+// One node per name that has the suffix and, without it, fits `limit`
+// cells; the field's width becomes the widest. Null, or the message of an
+// allocation failure (the directory is closed by the caller before it is
+// reported).
 static const char *read_names(DIR *d, fld_t *rec, int limit)
 {
     const size_t slen = strlen(rec->suffix);
@@ -281,17 +275,18 @@ static const char *read_names(DIR *d, fld_t *rec, int limit)
                 continue;
             n -= slen;
         }
-        if (n > static_cast<size_t>(limit))
+        // Past the limit in bytes it is past it in cells too.
+        if (n > static_cast<size_t>(limit) * MB_CELL_MAX)
             continue;
-        choice_t *c = append_node(rec);
+        const int cells = mb_cells(nm, n);
+        if (cells > limit)
+            continue;
+        choice_t *c = append_node(rec, nm, n);
         if (!c)
             return "\ngetfspec - Cannot allocate choice record\n";
         c->index = rec->nchoice - 1;
-        c->text = strndup(nm, n);
-        if (!c->text)
-            return "\ngetfspec - Cannot allocate choice\n";
-        if (static_cast<int>(n) > rec->width)
-            rec->width = static_cast<int>(n);
+        if (cells > rec->width)
+            rec->width = cells;
     }
     return nullptr;
 }
@@ -299,7 +294,7 @@ static const char *read_names(DIR *d, fld_t *rec, int limit)
 // A directory list: the names of the directory, read once. A directory
 // that cannot be opened or offers no name is reported on the status line
 // and gives an empty list.
-static const char *dir_list(const char *spec, const char *pos, fld_t *rec)
+static const char *dir_list(fldlist_t *list, const char *spec, const char *pos, fld_t *rec)
 {
     if (pos[1] == '}')
         form_error(FORM_EXIT, "\ngetfspec - Empty directory list not allowed\n");
@@ -319,8 +314,7 @@ static const char *dir_list(const char *spec, const char *pos, fld_t *rec)
     const char *dir = pat.here ? "." : pat.path;
     DIR *d = opendir(dir);
     if (!d) {
-        logError(errno, "Can't open %s", dir);
-        back_to_field(rec);
+        model_note(list, rec->row, rec->col, errno, "Can't open %s", dir);
         return pos;
     }
     const char *fail = read_names(d, rec, limit);
@@ -328,15 +322,13 @@ static const char *dir_list(const char *spec, const char *pos, fld_t *rec)
     if (fail)
         form_error(FORM_EXIT, "%s", fail);
     rec->curchoice = rec->choices;
-    if (!rec->choices) {
-        logError(0, "Empty directory list: %s", dir);
-        back_to_field(rec);
-    }
+    if (!rec->choices)
+        model_note(list, rec->row, rec->col, 0, "Empty directory list: %s", dir);
     return pos;
 }
 
 // An option: a bound or the items of a list.
-static const char *option(const char *spec, const char *pos, fld_t *rec,
+static const char *option(fldlist_t *list, const char *spec, const char *pos, fld_t *rec,
                           int *mingiven, int *maxgiven, int *code)
 {
     switch (*pos) {
@@ -348,19 +340,19 @@ static const char *option(const char *spec, const char *pos, fld_t *rec,
     case '(':
         return item_list(spec, pos, rec);
     case '{':
-        return dir_list(spec, pos, rec);
+        return dir_list(list, spec, pos, rec);
     default:
         illegal(spec, pos);
     }
 }
 
-const char *getfspec(const char *spec, const char *pos, fld_t *rec,
+const char *getfspec(fldlist_t *list, const char *spec, const char *pos, fld_t *rec,
                      int *mingiven, int *maxgiven, int *code)
 {
     *code = FSPEC_NEXT;
     const field_type *t = type_by_letter(*pos);
     if (!t || *pos == t->opener)
-        return option(spec, pos, rec, mingiven, maxgiven, code);
+        return option(list, spec, pos, rec, mingiven, maxgiven, code);
     if (t->opener) {
         // A closing bracket is a type only after its list: item_list and
         // dir_list leave a provisional type behind ("[...]" and "(...)"

@@ -31,6 +31,7 @@
 #include <termcap.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,8 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+// After everything else: its capability macros have short, common names.
+#include <term.h>
 
 fm_t fm;
 form_term_t form_term;
@@ -104,6 +107,7 @@ const term_cap_t term_caps[] = {
     {"RI", &form_term_t::right_n}, {"LE", &form_term_t::left_n},
     {"ec", &form_term_t::erase_n}, {"rp", &form_term_t::repeat},
 };
+const size_t term_ncaps = sizeof term_caps / sizeof term_caps[0];
 
 // SIGINT, SIGTERM and SIGQUIT: the signals that end the program, let
 // through only where it waits. Quit is an interrupt here: a core file of a
@@ -455,11 +459,68 @@ const char *open_entry()
     return term;
 }
 
-// The entry's string for one capability, copied into an area of `size`
-// bytes; a missing or empty one is the empty string.
-char *load_cap(const char *id, char *&area, const char *area_end, size_t size)
+// The standard strings of the entry loaded, by termcap name, read in one
+// pass over the terminfo table rather than a search per name (tgetstr's
+// way): each name of strcodes that is one of fm_caps' or term_caps' takes
+// its string from the entry's own table. `me` is left to tgetstr, which
+// trims it; the extended names are not in strcodes, and go there too.
+struct standard_t {
+    const char *fm[sizeof fm_caps / sizeof fm_caps[0]];
+    const char *own[sizeof term_caps / sizeof term_caps[0]];
+    bool fm_found[sizeof fm_caps / sizeof fm_caps[0]];
+    bool own_found[sizeof term_caps / sizeof term_caps[0]];
+};
+
+unsigned name_key(const char *id)
 {
-    const char *s = tgetstr(id, nullptr);
+    return static_cast<unsigned char>(id[0]) << 8 | static_cast<unsigned char>(id[1]);
+}
+
+// A 64-bit filter of the names wanted: most of strcodes' 414 names are
+// passed over on one test.
+uint64_t name_bit(unsigned key)
+{
+    return uint64_t{1} << ((key * 40503u) >> 10 & 63);
+}
+
+standard_t read_standard()
+{
+    standard_t st{};
+    uint64_t wanted = 0;
+    for (const fm_cap_t &c : fm_caps)
+        wanted |= name_bit(name_key(c.id));
+    for (const term_cap_t &c : term_caps)
+        wanted |= name_bit(name_key(c.id));
+    const TERMTYPE *tp = cur_term ? &cur_term->type : nullptr;
+    const size_t count = tp ? (tp->num_Strings < STRCOUNT ? tp->num_Strings : STRCOUNT) : 0;
+    for (size_t i = 0; i < count && strcodes[i]; i++) {
+        const char *code = strcodes[i];
+        if (!code[0] || !code[1] || code[2])
+            continue;
+        const unsigned key = name_key(code);
+        if (!(wanted & name_bit(key)))
+            continue;
+        for (size_t k = 0; k < fm_ncaps; k++)
+            if (!st.fm_found[k] && name_key(fm_caps[k].id) == key && strcmp(fm_caps[k].id, "me") != 0) {
+                st.fm[k] = tp->Strings[i];
+                st.fm_found[k] = true;
+            }
+        for (size_t k = 0; k < term_ncaps; k++)
+            if (!st.own_found[k] && name_key(term_caps[k].id) == key) {
+                st.own[k] = tp->Strings[i];
+                st.own_found[k] = true;
+            }
+    }
+    return st;
+}
+
+// The entry's string for one capability (s, as read_standard found it, or
+// else tgetstr's), copied into an area of `size` bytes; a missing or empty
+// one is the empty string.
+char *load_cap(const char *id, bool found, const char *s, char *&area, const char *area_end, size_t size)
+{
+    if (!found)
+        s = tgetstr(id, nullptr);
     if (!s || s == reinterpret_cast<const char *>(-1) || !*s)
         return empty_cap;
     size_t n = strlen(s) + 1;
@@ -478,10 +539,12 @@ char *load_cap(const char *id, char *&area, const char *area_end, size_t size)
 // as their normal-mode twins ("\033["), which form mode receives.
 void load_caps()
 {
+    const standard_t st = read_standard();
     char *area = fm.area;
     const char *area_end = fm.area + sizeof fm.area;
-    for (const fm_cap_t &c : fm_caps) {
-        char *slot = fm.*c.slot = load_cap(c.id, area, area_end, sizeof fm.area);
+    for (size_t k = 0; k < fm_ncaps; k++) {
+        const fm_cap_t &c = fm_caps[k];
+        char *slot = fm.*c.slot = load_cap(c.id, st.fm_found[k], st.fm[k], area, area_end, sizeof fm.area);
         if (c.missing && !*slot) {
             puts(c.missing);
             startup_fail();
@@ -491,8 +554,9 @@ void load_caps()
     }
     char *own = form_term.area;
     const char *own_end = form_term.area + sizeof form_term.area;
-    for (const term_cap_t &c : term_caps)
-        form_term.*c.slot = load_cap(c.id, own, own_end, sizeof form_term.area);
+    for (size_t k = 0; k < term_ncaps; k++)
+        form_term.*term_caps[k].slot =
+            load_cap(term_caps[k].id, st.own_found[k], st.own[k], own, own_end, sizeof form_term.area);
     form_term.move_safe = tgetflag("ms") > 0;
 }
 
@@ -537,6 +601,13 @@ void install_handlers(const sigset_t &sigs)
 
 }  // namespace
 
+void form_load_entry()
+{
+    const char *term = open_entry();
+    load_caps();
+    default_page_keys(term);
+}
+
 void initform(int mode)
 {
     // A signal during start-up waits for the first key wait.
@@ -545,9 +616,7 @@ void initform(int mode)
 
     form_term.sig_default = (mode & FM_SIGDFL) != 0;
     enter_form_mode(mode);
-    const char *term = open_entry();
-    load_caps();
-    default_page_keys(term);
+    form_load_entry();
     check_size();
 
     atexit(uiSetNorm);

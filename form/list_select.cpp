@@ -122,7 +122,7 @@ void show_matched_item(fld_t *f, int offset, int *row, int *col)
     } else {
         if (offset + 1 < f->width)
             ++*col;
-        move_to(*row, *col);
+        term_move(*row, *col);
         f->listed = 0;
     }
 }
@@ -174,11 +174,11 @@ void type_free_text(fld_t *f, const char *ch, size_t n, int offset, int *row, in
             int j = i;
             do {
                 set_cell(f, j, " ", 1);
-                putchar(' ');
+                term_text(" ", 1, 1);
                 j++;
             } while (j < f->width && !cell_is(f, j, ' '));
         }
-        move_to(*row, *col);
+        term_move(*row, *col);
     }
     *col = fieldchars(f, up, n, *col);
     f->listed = 0;
@@ -224,7 +224,8 @@ void list_key(fld_t *f, const char *ch, size_t n, int *row, int *col)
             refuse_list_key(f, row, col);
             return;
         }
-    } else if (islistentry(f, ch, n, offset, &unique, &f->curchoice)) {
+    } else if ((offset > 0 || ch[0] != ' ' || f->blank_item) &&
+               islistentry(f, ch, n, offset, &unique, &f->curchoice)) {
         if (unique)
             show_matched_item(f, offset, row, col);
         else
@@ -291,5 +292,5 @@ void fbadlist(fld_t *f)
     choices_text(f, list, sizeof list);
     status_message("Valid choices: %s", list);
     blank_list(f);
-    reset_attr(f->attr);
+    term_attr(f->attr);
 }

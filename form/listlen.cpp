@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// listlen - the length of the longest item of a list written in a template,
-// which is the width of a list field whose specifier gives none.
+// listlen - the cells of the longest item of a list written in a template
+// (as the terminal shows it, mbchar), which is the width of a list field
+// whose specifier gives none.
 //
 // `p` points just after the opening bracket. Every written item is read
 // (item-selection masks play no part), so item errors are found here,
@@ -15,9 +16,10 @@ int listlen(const char *p)
         return 0;
     for (;;) {
         int len;
-        next_choice(&p, &len);
-        if (len > longest)
-            longest = len;
+        const char *item = next_choice(&p, &len);
+        const int cells = mb_cells(item, static_cast<size_t>(len));
+        if (cells > longest)
+            longest = cells;
         if (*p != ',')
             return longest;
         p++;

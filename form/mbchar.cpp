@@ -163,22 +163,38 @@ int mb_shown(int b)
     return '?';
 }
 
+// Shown as itself in every encoding: a printable ASCII byte (a blank only
+// where it stays a blank).
+static bool plain_cell(char c, int fill)
+{
+    return (c > ' ' && c <= '~') || (c == ' ' && (fill == 0 || fill == ' '));
+}
+
 int mb_put(const char *s, size_t n, int fill)
 {
     const int cs = mb_codeset();
     int cells = 0;
-    for (size_t at = 0; at < n && s[at] != '\0'; cells++) {
+    for (size_t at = 0; at < n && s[at] != '\0';) {
+        // A run of plain cells goes out in one piece.
+        size_t run = at;
+        while (run < n && plain_cell(s[run], fill))
+            run++;
+        if (run > at) {
+            term_text(s + at, run - at, static_cast<int>(run - at));
+            cells += static_cast<int>(run - at);
+            at = run;
+            continue;
+        }
+        cells++;
         int len = char_len(cs, s + at, n - at);
         if (len > 1) {
-            fwrite(s + at, 1, static_cast<size_t>(len), stdout);
+            term_text(s + at, static_cast<size_t>(len), 1);
             at += static_cast<size_t>(len);
             continue;
         }
         int b = static_cast<unsigned char>(s[at++]);
-        if (fill && b < 0x80 && isspace(b))
-            putchar(fill);
-        else
-            putchar(len == 1 ? b : mb_shown(b));
+        const char shown = static_cast<char>(fill && b < 0x80 && isspace(b) ? fill : len == 1 ? b : mb_shown(b));
+        term_text(&shown, 1, 1);
     }
     return cells;
 }

@@ -6,7 +6,8 @@
 // Sends: `me` (through reset_attr) so a message never takes a field's
 // attributes, the text through logError (`cm` to the top left), then `ce`
 // so a shorter message leaves nothing of a longer one. field_message then
-// puts the field's attributes back and the cursor back into the field.
+// asks for the field's attributes again (sent with the next text) and puts
+// the cursor back into the field.
 // Nothing is flushed.
 #include "form/form_priv.h"
 
@@ -30,8 +31,8 @@ void status_message(const char *format, ...)
 void field_message(const fld_t *f, int col, const char *msg)
 {
     status_message("%s", msg);
-    reset_attr(f->attr);
-    move_to(f->row, col);
+    term_attr(f->attr);
+    term_move(f->row, col);
 }
 
 void no_room(const fld_t *f, int col)

@@ -9,13 +9,11 @@
 // and the final screen agree; every other wait for a key flushes in
 // getKchar.
 //
-// Repainting (^L, a resume, a new window size): the field list holds the
-// fields but not the literal text, so the template is scanned again, with
-// the same arguments, into a scratch list that is released at once; that
-// paints the literal text, the attributes and the fields as they started.
-// Every field's current text is then painted over its cells, and the
-// banner. It all goes into standard output, which getKchar writes out in
-// one go before it waits again.
+// Repainting (^L, a resume, a new window size) draws the form the scan
+// built (paint) again, with every field's current text, and the banner:
+// nothing is parsed, no argument taken, no directory read. It all goes
+// into standard output, which getKchar writes out in one go before it
+// waits again.
 #include "form/form_priv.h"
 
 #include <termcap.h>
@@ -39,31 +37,12 @@ const banner_t banner_strings[4] = {
     {"frmbanesc", "CR-Accept  ^E-Cancel  HOME  ^U-Clear  Arrows/TAB/BS|Cursor/Next/Prev"},
 };
 
-// What a repaint needs of the running call.
+// What a repaint needs of the running call beyond its form.
 struct shown_form {
-    const char *tmpl;
-    int drawmode;
     int noesc;
     bool banner;
-    form_args *ap;
-    size_t first_arg;
 };
 const shown_form *showing;
-
-// A field's current text over its cells, as the editor shows it: blanks
-// as the fill character, nothing of a hidden field's text.
-void paint_field(const fld_t *f)
-{
-    move_to(f->row, f->col);
-    reset_attr(f->attr);
-    int k = 0;
-    if (f->echo) {
-        const size_t n = mb_cell_offset(f->buf, static_cast<size_t>(fld_textmax(f)), f->width);
-        k = mb_put(f->buf, n, f->fill);
-    }
-    for (; k < f->width; k++)
-        putchar(f->fill);
-}
 
 void show_banner(int noesc)
 {
@@ -96,7 +75,6 @@ int putformv_from(int field, int drawmode, int noesc, int edit, const char *tmpl
         move_to(3, 1);
         writeterm(fm.cd);
     }
-    const size_t first_arg = ap->pos;
     writeterm(fm.CE);
     scan_form(tmpl, drawmode, &attr, &row, &col, &list, &sflags, ap);
     const bool banner = list.first && edit > 0 && drawmode != 2;
@@ -104,7 +82,7 @@ int putformv_from(int field, int drawmode, int noesc, int edit, const char *tmpl
         show_banner(noesc);
     writeterm(fm.CS);
 
-    const shown_form me{tmpl, drawmode, noesc, banner, ap, first_arg};
+    const shown_form me{noesc, banner};
     const shown_form *outer = showing;
     showing = &me;
     int result = forminput(&list, field, noesc, edit);
@@ -119,19 +97,8 @@ void form_repaint(const fldlist_t *list, const fld_t *cur, int row, int col)
 {
     reset_attr(0);
     writeterm(fm.cl);
-    if (showing) {
-        int r = 1, c = 1, attr = 0;
-        fldlist_t scratch{nullptr, nullptr};
-        scanflags_t sflags{};
-        const size_t pos = showing->ap->pos;
-        showing->ap->pos = showing->first_arg;
-        writeterm(fm.CE);
-        scan_form(showing->tmpl, showing->drawmode, &attr, &r, &c, &scratch, &sflags, showing->ap);
-        showing->ap->pos = pos;
-        fldrelease(&scratch);
-    }
-    for (const fld_t *f = list->first; f; f = f->next)
-        paint_field(f);
+    writeterm(fm.CE);
+    paint_form(list);
     if (showing && showing->banner)
         show_banner(showing->noesc);
     writeterm(fm.CS);

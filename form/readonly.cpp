@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
-// readonly - paints a read-only field ("%#" modifiers type, or
-// "%#...[item,...]") at the terminal's current position and advances the
-// template scanner's column by what it painted. No record is created.
-//
-// The text is written with the field's attributes through reset_attr
-// (`me`, `mb`, `md`, `mr`, `us`); a choice list's brackets are written in
-// normal display. Nothing is flushed.
+// readonly - formats a read-only field ("%#" modifiers type, or
+// "%#...[item,...]") into a paint item of the form (form_model) and
+// advances the template scanner's column by its cells. No record is
+// created; the painter draws the text in the field's attributes, a choice
+// list's brackets in normal display. Sends nothing itself.
 //
 // The modifiers become part of a printf format, so only what a format may
 // hold for that conversion is accepted: flags, a width and a precision.
@@ -55,10 +53,10 @@ bool parse_mods(const char *m, size_t n, const char *allowed,
     return i == n;
 }
 
-const char *readonly_choice(const char *spec, const char *tp, int attr, int *col,
-                            form_args *ap)
+const char *readonly_choice(fldlist_t *list, const char *spec, const char *tp, int row,
+                            int *col, int attr, form_args *ap)
 {
-    // The item with the caller's number, padded to the longest item.
+    // The item with the caller's number, padded to the longest item's cells.
     int k = *arg_take(ap, spec, form_arg::INT_P).ip;
     char text[TEXT_MAX + 1] = "";
     const char *p = tp + 1;
@@ -67,8 +65,9 @@ const char *readonly_choice(const char *spec, const char *tp, int attr, int *col
         for (;;) {
             int len;
             const char *item = next_choice(&p, &len);
-            if (len > width)
-                width = len;
+            const int cells = mb_cells(item, static_cast<size_t>(len));
+            if (cells > width)
+                width = cells;
             if (count++ == k)
                 memcpy(text, item, static_cast<size_t>(len) + 1);
             if (*p != ',')
@@ -79,17 +78,10 @@ const char *readonly_choice(const char *spec, const char *tp, int attr, int *col
     // Without its ']' the list has no defined end.
     if (*p != ']')
         form_error(FORM_EXIT, "\nRead only choice list must end with ']': %s\n", spec);
-    blankpad(text, width + 1);
-    if (attr)
-        reset_attr(0);
-    putchar('[');
-    reset_attr(attr);
-    fputs(text, stdout);
-    if (attr)
-        reset_attr(0);
-    putchar(']');
-    reset_attr(attr);
-    *col += static_cast<int>(strlen(text)) + 2;
+    pad_cells(text, TEXT_MAX, width);
+    const size_t n = strlen(text);
+    model_text(list, PAINT_READONLY_ITEM, row, *col, attr, text, n);
+    *col += mb_cells(text, n) + 2;
     return p + 1;
 }
 
@@ -143,7 +135,8 @@ int format_value(char (&text)[TEXT_MAX + 1], const char *spec, const field_type 
 
 }  // namespace
 
-const char *readonly(const char *spec, int attr, int *col, form_args *ap)
+const char *readonly(fldlist_t *list, const char *spec, int row, int *col, int attr,
+                     form_args *ap)
 {
     const char *mods = spec + 2;
     const char *tp = strpbrk(mods, type_letters());
@@ -152,7 +145,7 @@ const char *readonly(const char *spec, int attr, int *col, form_args *ap)
     if (*tp == '{')
         form_error(FORM_EXIT, "\nDirectory fields can not be read only!: %s\n", spec);
     if (*tp == '[')
-        return readonly_choice(spec, tp, attr, col, ap);
+        return readonly_choice(list, spec, tp, row, col, attr, ap);
 
     const field_type *t = readonly_type(spec, mods, tp);
     char flags[9];
@@ -162,8 +155,8 @@ const char *readonly(const char *spec, int attr, int *col, form_args *ap)
     char text[TEXT_MAX + 1];
     if (format_value(text, spec, t, flags, width, prec, ap) < 0)
         text[0] = '\0';
-    reset_attr(attr);
-    fputs(text, stdout);
-    *col += static_cast<int>(strlen(text));
+    const size_t n = strlen(text);
+    model_text(list, PAINT_READONLY, row, *col, attr, text, n);
+    *col += mb_cells(text, n);
     return tp + 1;
 }

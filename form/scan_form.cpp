@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
-// scan_form - walks a form template once, from start to end: literal text
-// and escapes go to the terminal, position directives ("@row;col;") move
-// the output position, attribute directives ("^x" on, "~x" off) change the
-// attribute word, and every field specifier goes to fieldef ("%") or
-// readonly ("%#").
+// scan_form - walks a form template once, from start to end, and builds
+// the form: literal text and escapes become paint items at their place
+// with their attributes, position directives ("@row;col;") move the place,
+// attribute directives ("^x" on, "~x" off) change the attribute word, and
+// every field specifier goes to fieldef ("%") or readonly ("%#"). Places
+// are counted in terminal cells (mbchar), as the terminal shows the text.
 //
-// Sends: `cm` through tgoto (0-based column, row) to move; `WS` and `WE`
-// at the start of the current and of the next line for "^S" and "~S";
-// attributes through reset_attr just before text is written, so a directive
-// followed by another directive sends nothing. The move to a position is
-// deferred until something is written there. All output is buffered in
-// standard output; nothing is flushed.
+// The first paint follows the scan: the form's list has a live painter
+// (paint) while it runs, which draws each item as it is added, so what
+// comes before a template error is on the screen. Sends nothing itself.
 //
 // Positions must land on the 80 by 24 screen. A malformed position, an
 // unknown end attribute and a field where only read-only fields are allowed
@@ -18,8 +16,6 @@
 // position off the screen and a template ending in a lone backslash end the
 // program with exit status 255.
 #include "form/form_priv.h"
-
-#include <termcap.h>
 
 #include <cctype>
 #include <cstdio>
@@ -31,79 +27,64 @@ namespace {
 
 // The scanner's position, attributes and the base of relative positions.
 struct scan_t {
-    int drawmode;
     int *attr, *row, *col;
     int brow, bcol;         // the last position directive's row and column
-    bool deferred;          // the move to *row;*col is still to be sent
     int fieldno;
     fldlist_t *list;
     scanflags_t flags;
     form_args *ap;
 };
 
-void flush_move(scan_t &s)
-{
-    if (s.deferred) {
-        move_to(*s.row, *s.col);
-        s.deferred = false;
-    }
-}
-
-// Literal text: written with the attributes, or in drawmode 2 only
-// counted, the move deferred to whatever is painted next.
+// Literal text at the place, which moves on by its cells.
 void literal(scan_t &s, const char *text, size_t n)
 {
-    if (s.drawmode == 2) {
-        s.deferred = true;
-    } else {
-        flush_move(s);
-        reset_attr(*s.attr);
-        fwrite(text, 1, n, stdout);
-    }
-    *s.col += static_cast<int>(n);
+    model_text(s.list, PAINT_TEXT, *s.row, *s.col, *s.attr, text, n);
+    *s.col += mb_cells(text, n);
 }
 
-// "\c": the character c as literal text.
+// "\c": the character c (all its bytes) as literal text.
 const char *escape(scan_t &s, const char *p)
 {
     if (p[1] == '\0')
         form_error(FORM_EXIT,
                    "\nescape without a character at the end of the template: %.15s\n", p);
-    literal(s, p + 1, 1);
-    return p + 2;
+    const size_t n = mb_cell_bytes(p + 1, strnlen(p + 1, MB_CELL_MAX));
+    literal(s, p + 1, n);
+    return p + 1 + n;
 }
 
 // "%...": an input field through fieldef, "%#..." a read-only one.
 const char *field(scan_t &s, const char *p)
 {
-    flush_move(s);
     if (p[1] == '#') {
-        p = readonly(p, *s.attr, s.col, s.ap);
+        p = readonly(s.list, p, *s.row, s.col, *s.attr, s.ap);
     } else {
         if (s.flags.roonly)
             form_error(FORM_ABORT, "\n illegal syntax: Only Read-Only fields allowed: %s\n", p);
         fld_t *f = nullptr;
         p = fieldef(s.list, p, &f, *s.row, *s.col, *s.attr, s.ap);
         f->seq = s.fieldno;
+        model_field(s.list, f);
         *s.col += f->width + (is_list(f) ? 2 : 0);
     }
     s.fieldno++;
     return p;
 }
 
-// The centring column for the text after "c;": up to the next '@' or the
-// end, each '^' and '~' counted as a two-byte directive that takes no room.
+// The centring column for the text after "c;": its cells up to the next
+// '@' or the end, each '^' and '~' counted as a two-cell directive that
+// takes no room.
 long long centre(const char *c)
 {
     if (c[1] == '\0')
         return SCREEN_COLS / 2;     // no ';' follows: the column message comes next
-    long long len = 0, attrs = 0;
-    for (const char *s = c + 2; *s && *s != '@'; s++) {
-        len++;
-        if (*s == '^' || *s == '~')
+    const char *text = c + 2;
+    const size_t n = strcspn(text, "@");
+    long long attrs = 0;
+    for (size_t i = 0; i < n; i++)
+        if (text[i] == '^' || text[i] == '~')
             attrs++;
-    }
-    return (SCREEN_COLS - (len - 2 * attrs)) / 2;
+    return (SCREEN_COLS - (mb_cells(text, n) - 2 * attrs)) / 2;
 }
 
 // An optional '+' or '-': 1 or -1 for a relative coordinate, 0 for none.
@@ -169,7 +150,7 @@ const char *position(scan_t &s, const char *at)
     *s.col = static_cast<int>(c);
     s.brow = *s.row;
     s.bcol = *s.col;
-    s.deferred = true;
+    s.list->placed_next = true;
     return end + 1;
 }
 
@@ -185,16 +166,13 @@ int attr_bit(char x)
     }
 }
 
-// "^x" turns an attribute on, "~x" off; "^S" and "~S" send the line marks
+// "^x" turns an attribute on, "~x" off; "^S" and "~S" are the line marks
 // at the start of this line and of the next.
 const char *attribute(scan_t &s, const char *p)
 {
     const bool on = *p == '^';
     if (p[1] == 'S') {
-        writeterm(tgoto(fm.cm, 0, *s.row - (on ? 1 : 0)));
-        writeterm(on ? fm.WS : fm.WE);
-        move_to(*s.row, *s.col);
-        s.deferred = false;
+        model_line_mark(s.list, *s.row, *s.col, on);
     } else if (int bit = attr_bit(p[1])) {
         *s.attr = on ? *s.attr | bit : *s.attr & ~bit;
     } else if (on) {
@@ -210,7 +188,14 @@ const char *attribute(scan_t &s, const char *p)
 void scan_form(const char *tmpl, int drawmode, int *attr, int *row, int *col,
                fldlist_t *list, scanflags_t *sflags, form_args *ap)
 {
-    scan_t s{drawmode, attr, row, col, *row, *col, false, 1, list, *sflags, ap};
+    scan_t s{attr, row, col, *row, *col, 1, list, *sflags, ap};
+    list->drawmode = drawmode;
+    painter_t first{drawmode, false};
+    struct live_paint {
+        fldlist_t *list;
+        ~live_paint() { list->live = nullptr; }
+    } live{list};
+    list->live = &first;
     const char *p = tmpl;
     while (*p) {
         const char *q = p + strcspn(p, "@^~%\\");

@@ -1,17 +1,27 @@
 // SPDX-License-Identifier: MIT
-// writeterm - sends one capability string to the terminal; move_to sends
-// the cursor address (`cm`) of a 1-based screen position.
+// writeterm - sends capability strings to the terminal, and keeps the
+// screen model: cursor moves (move_to, term_move), text and blanks
+// (term_text, term_blanks), clears (term_clear, term_clear_eol,
+// term_clear_eos), and term_unknown.
 //
 // Only a string with a delay ("$<") goes through tputs, which turns the
-// delay into time, each string's delays capped at one second in all; tputs copies every other string byte for byte, so those
-// go straight into the buffered standard output stream. Nothing here
-// flushes: getKchar does before it waits, so a whole screen update reaches
-// the terminal at once.
+// delay into time, each string's delays capped at one second in all; tputs
+// copies every other string byte for byte, so those go straight into the
+// buffered standard output stream. Nothing here flushes: getKchar does
+// before it waits, so a whole screen update reaches the terminal at once.
 //
-// move_to gives the bytes tgoto gives, without parsing `cm` for every
+// Addresses are the bytes tgoto gives, without parsing `cm` for every
 // move: the usual terminfo address is read once and filled in with the two
 // numbers; any other is asked of tgoto once per position and the answer
 // kept (a form's positions are fixed).
+//
+// The model (form_term.model) knows where the cursor is, which rows are
+// blank and which attributes are in force, so term_move sends nothing to
+// where the cursor is and otherwise the fewest bytes of the address and
+// the entry's relative moves; term_blanks skips blanks over blank cells and
+// uses `rp` or `ec` where they are cheaper than spaces; the clears skip
+// what is blank already. Output written with stdio around these routines
+// is not seen: its writers call term_unknown (move_to does it itself).
 #include "form/form_priv.h"
 
 #include <termcap.h>
@@ -105,11 +115,8 @@ void writeterm(const char *capability)
 
 namespace {
 
-// What the addresses are made from: `cm` (by content, as initform may load
-// another entry into the same area) and the strings tgoto may append to a
-// termcap-style address (BC and UP, which tgetent sets).
-char kept_cm[64];
-const char *kept_bc, *kept_up;
+// The addresses made so far live in form_term.addresses (see form_priv.h).
+term_addresses_t &addr = form_term.addresses;
 
 // ---------------------------------------------------------------- compiled
 
@@ -117,19 +124,9 @@ const char *kept_bc, *kept_up;
 // before any parameter, and the row (%p1) or column (%p2) in decimal (%d).
 // tgoto hands such a string to tparm, which gives exactly this; anything
 // else in it (and every termcap-style address) is left to tgoto.
-struct piece_t {
-    uint8_t off, len;      // text: bytes of kept_cm
-    uint8_t what;          // TEXT, ROW or COL
-};
+using piece_t = term_addr_piece_t;
+using compiled_t = term_addr_compiled_t;
 enum { TEXT, ROW, COL };
-struct compiled_t {
-    bool ok;
-    bool delay;            // "$<" in it: sent through tputs
-    int inc;               // %i: both numbers count from 1
-    int n;
-    piece_t piece[16];
-};
-compiled_t compiled;
 
 bool add(compiled_t &c, size_t off, size_t len, int what)
 {
@@ -198,7 +195,7 @@ size_t expand(const compiled_t &c, int col, int row, char *out)
     for (int k = 0; k < c.n; k++) {
         const piece_t &p = c.piece[k];
         if (p.what == TEXT) {
-            memcpy(o, kept_cm + p.off, p.len);
+            memcpy(o, addr.cm + p.off, p.len);
             o += p.len;
         } else {
             o = put_number(o, (p.what == ROW ? row : col) + c.inc);
@@ -215,49 +212,37 @@ bool agrees(const compiled_t &c)
 {
     char mine[16 * 16 + 1];
     expand(c, 79, 23, mine);
-    const char *theirs = tgoto(kept_cm, 79, 23);
+    const char *theirs = tgoto(addr.cm, 79, 23);
     return theirs && strcmp(mine, theirs) == 0;
 }
 
 // ---------------------------------------------------------------- kept
 
-// One kept address. key 0 is a free slot; an address too long for text is
-// not kept (tgoto gives it each time).
-struct goto_t {
-    uint32_t key;          // row and column, each plus 1, in 16 bits
-    uint8_t len;
-    bool delay;            // "$<" in it: sent through tputs
-    char text[26];
-};
-
-// Enough for every position a screen of forms moves to; a full table keeps
-// what it has and the rest go through tgoto as before.
-constexpr unsigned GOTO_BITS = 8;
+using goto_t = term_addr_kept_t;
+constexpr unsigned GOTO_BITS = TERM_ADDR_BITS;
 constexpr unsigned NGOTO = 1u << GOTO_BITS;
-goto_t kept[NGOTO];
-unsigned nkept;
 
 bool same_source()
 {
-    return kept_bc == BC && kept_up == UP && strcmp(kept_cm, fm.cm) == 0;
+    return addr.bc == BC && addr.up == UP && strcmp(addr.cm, fm.cm) == 0;
 }
 
 void forget_all()
 {
-    if (nkept) {
-        memset(kept, 0, sizeof kept);
-        nkept = 0;
+    if (addr.nkept) {
+        memset(addr.kept, 0, sizeof addr.kept);
+        addr.nkept = 0;
     }
-    kept_bc = BC;
-    kept_up = UP;
-    compiled = {};
-    if (strlen(fm.cm) < sizeof kept_cm) {
-        strcpy(kept_cm, fm.cm);
-        compiled = compile(kept_cm);
-        if (compiled.ok && !agrees(compiled))
-            compiled = {};
+    addr.bc = BC;
+    addr.up = UP;
+    addr.compiled = {};
+    if (strlen(fm.cm) < sizeof addr.cm) {
+        strcpy(addr.cm, fm.cm);
+        addr.compiled = compile(addr.cm);
+        if (addr.compiled.ok && !agrees(addr.compiled))
+            addr.compiled = {};
     } else {
-        kept_cm[0] = '\0';    // too long to compare: nothing is kept
+        addr.cm[0] = '\0';    // too long to compare: nothing is kept
     }
 }
 
@@ -283,27 +268,27 @@ size_t address(int row, int col, char *out, bool *delay)
     } else {
         if (!same_source())
             forget_all();
-        if (compiled.ok) {
-            *delay = compiled.delay;
-            return expand(compiled, col - 1, row - 1, out);
+        if (addr.compiled.ok) {
+            *delay = addr.compiled.delay;
+            return expand(addr.compiled, col - 1, row - 1, out);
         }
         const uint32_t key = (r + 1) << 16 | (c + 1);
         unsigned i = (key * 2654435761u) >> (32 - GOTO_BITS);   // Fibonacci hashing
-        for (unsigned n = 0; n < NGOTO && kept[i].key; n++, i = (i + 1) % NGOTO)
-            if (kept[i].key == key) {
-                *delay = kept[i].delay;
-                memcpy(out, kept[i].text, kept[i].len + 1);
-                return kept[i].len;
+        for (unsigned n = 0; n < NGOTO && addr.kept[i].key; n++, i = (i + 1) % NGOTO)
+            if (addr.kept[i].key == key) {
+                *delay = addr.kept[i].delay;
+                memcpy(out, addr.kept[i].text, addr.kept[i].len + 1);
+                return addr.kept[i].len;
             }
         s = tgoto(fm.cm, col - 1, row - 1);
         const size_t len = s ? strlen(s) : 0;
-        if (s && kept_cm[0] && nkept < NGOTO * 3 / 4 && len < sizeof kept[i].text && !kept[i].key) {
-            goto_t &g = kept[i];
+        if (s && addr.cm[0] && addr.nkept < NGOTO * 3 / 4 && len < sizeof addr.kept[i].text && !addr.kept[i].key) {
+            goto_t &g = addr.kept[i];
             g.key = key;
             g.len = static_cast<uint8_t>(len);
             g.delay = has_delay(s);
             memcpy(g.text, s, len + 1);
-            nkept++;
+            addr.nkept++;
         }
     }
     if (!s)

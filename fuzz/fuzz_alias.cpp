@@ -12,8 +12,10 @@
 // file is not tried).
 //
 // Besides crashes and leaks, each lookup is checked against a model of the
-// file format: lines are what fgets() into 256 bytes returns, a key is the
-// first run of non-white-space, the value the next run.
+// file format: a line is read whole, its first 255 bytes kept; a key is the
+// first run of non-white-space, the value the next run (a NUL ends the
+// text); a key or value that runs to the end of a line cut short counts as
+// absent.
 #include "app/vorn.h"
 #include "fuzz/harness.h"
 
@@ -45,31 +47,30 @@ std::optional<std::string> model(std::string_view data, const std::string &name)
 {
     size_t pos = 0;
     while (pos < data.size()) {
-        size_t n = 0;
-        while (n < 255 && pos + n < data.size()) {
-            char c = data[pos + n++];
-            if (c == '\n')
-                break;
-        }
-        std::string_view piece = data.substr(pos, n);
-        pos += n;
-        std::string_view s = piece.substr(0, piece.find('\0'));
+        size_t nl = data.find('\n', pos);
+        size_t next = nl == std::string_view::npos ? data.size() : nl + 1;
+        std::string_view line = data.substr(pos, next - pos);
+        pos = next;
+        bool whole = line.size() - (nl == std::string_view::npos ? 0 : 1) <= 255;
+        std::string_view kept = line.substr(0, 255);
+        std::string_view s = kept.substr(0, kept.find('\0'));
+        auto cut = [&](size_t at) { return !whole && at == kept.size(); };
         size_t i = 0;
         while (i < s.size() && ws(s[i]))
             i++;
         size_t k = i;
         while (k < s.size() && !ws(s[k]))
             k++;
-        if (s.substr(i, k - i) != name)
+        if (cut(k) || s.substr(i, k - i) != name)
             continue;
-        if (k >= s.size())
-            return std::string();
-        size_t v = k + 1;
+        size_t v = k < s.size() ? k + 1 : k;
         while (v < s.size() && ws(s[v]))
             v++;
         size_t e = v;
         while (e < s.size() && !ws(s[e]))
             e++;
+        if (cut(e))
+            continue;
         return std::string(s.substr(v, e - v));
     }
     return std::nullopt;

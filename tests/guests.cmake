@@ -22,16 +22,21 @@ foreach(src ${TEST_SOURCES})
   add_dependencies(${name} vorn_guest)
 endforeach()
 
-set(MACHINE_RECORD ${CMAKE_BINARY_DIR}/machine.before)
-add_test(NAME machine.record COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/machine.sh record ${MACHINE_RECORD})
-add_test(NAME machine.unchanged COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/machine.sh compare ${MACHINE_RECORD})
-set_tests_properties(machine.record PROPERTIES FIXTURES_SETUP machine TIMEOUT 60)
-set_tests_properties(machine.unchanged PROPERTIES FIXTURES_CLEANUP machine TIMEOUT 120)
-# The queue's sweep comes first: a daemon it ends is no change of ours.
-set_tests_properties(machine.unchanged PROPERTIES DEPENDS faxqueue.sweep)
+# A package build runs its tests inside another test run (package.build),
+# whose own tests come and go meanwhile: only the outer run checks.
+option(VORN_MACHINE_CHECK "compare the machine before and after the tests" ON)
+if(VORN_MACHINE_CHECK)
+  set(MACHINE_RECORD ${CMAKE_BINARY_DIR}/machine.before)
+  add_test(NAME machine.record COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/machine.sh record ${MACHINE_RECORD})
+  add_test(NAME machine.unchanged COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/machine.sh compare ${MACHINE_RECORD})
+  set_tests_properties(machine.record PROPERTIES FIXTURES_SETUP machine TIMEOUT 60)
+  set_tests_properties(machine.unchanged PROPERTIES FIXTURES_CLEANUP machine TIMEOUT 120)
+  # The queue's sweep comes first: a daemon it ends is no change of ours.
+  set_tests_properties(machine.unchanged PROPERTIES DEPENDS faxqueue.sweep)
 
-# Every test runs inside the fixture.
-foreach(src ${TEST_SOURCES})
-  get_filename_component(name ${src} NAME_WE)
-  set_property(GLOBAL APPEND PROPERTY VORN_FIXTURES_${name} machine)
-endforeach()
+  # Every test runs inside the fixture.
+  foreach(src ${TEST_SOURCES})
+    get_filename_component(name ${src} NAME_WE)
+    set_property(GLOBAL APPEND PROPERTY VORN_FIXTURES_${name} machine)
+  endforeach()
+endif()

@@ -73,6 +73,7 @@ TEST(AliasScan, KeysValuesAndLines)
         {"a key the buffer cuts is no key", std::string(300, 'k') + " 1\n" + key255 + " 2\n",
          key255.c_str(), std::nullopt},
         {"lines after a long one are lines", long_piece + long_piece + "\nk 555\n", "k", "555"},
+        {"a NUL ends a long line's key, not the buffer", std::string("k\0", 2) + long_piece + "\n", "k", ""},
         {"escaped name looked up as is", "a\\$b 77\n", "a\\$b", "77"},
         {"value of 253 characters", "k " + std::string(253, '9') + "\n", "k",
          std::string(253, '9')},

@@ -137,12 +137,12 @@ TEST(CoverSheet, UnprintableCharacterBringsTheFormBackAtItsField)
     REQUIRE_QUEUE(q);
     const std::vector<Unprintable> cases = {
         {"To", Form{"5550123", "", "Price 5€", "Köln AG", "Offer"},
-         "To holds a character the cover sheet cannot print.", 7, "Zoë", "Zo\xeb", "K\xf6ln AG", "Offer"},
+         "To holds '€', which the cover sheet cannot print.", 7, "Zoë", "Zo\xeb", "K\xf6ln AG", "Offer"},
         {"Subject", Form{"5550124", "", "Zoë", "Acme", "5 € each"},
-         "Subject holds a character the cover sheet cannot print.", 11, "5 EUR each", "Zo\xeb", "Acme",
+         "Subject holds '€', which the cover sheet cannot print.", 11, "5 EUR each", "Zo\xeb", "Acme",
          "5 EUR each"},
         {"Comments", Form{"5550125", "", "", "", "", "", false, {"ok", "", "Œuvre", ""}},
-         "Comments holds a character the cover sheet cannot print.", 16, "Oeuvre", "", "", ""},
+         "Comments holds 'Œ', which the cover sheet cannot print.", 16, "Oeuvre", "", "", ""},
     };
     for (const Unprintable &u : cases) {
         SCOPED_TRACE(u.name);

@@ -3,9 +3,9 @@
 // form filled in on a pseudo-terminal, the recording sendfax first on PATH
 // (it copies the file it is given), the run traced for its command lines
 // and file creations. Binary formats arrive byte for byte, 0x04 bytes and
-// all; everything else through the Ctrl-D filter; anything that is not a
-// regular file is refused before a file is made; a read error or a full
-// file system is "fax not sent." with nothing submitted and nothing left.
+// all; everything else through the Ctrl-D filter; a full file system is
+// "fax not sent." with nothing submitted and nothing left. (A document that
+// cannot be sent at all brings the form back: test_app_accept.cpp.)
 #include "test_app_form.h"
 
 #include <algorithm>
@@ -17,7 +17,6 @@ using namespace app_test;
 
 namespace {
 
-const std::string fixtures = rig::source_dir() + "/tests/fixtures";
 // A line of text and a small grey square whose samples are all 0x04.
 const std::string page_ps =
     "%!PS\n/Helvetica findfont 24 scalefont setfont 72 700 moveto (vorn test page) show\n"
@@ -54,7 +53,7 @@ std::string binary_after(const std::string &signature)
     return s + std::string("\x04\x04\x00\x04", 4);
 }
 
-enum Outcome { COPIED, FILTERED, REFUSED, UNREADABLE };
+enum Outcome { COPIED, FILTERED };
 
 struct Case {
     const char *name;
@@ -62,7 +61,6 @@ struct Case {
     // (or an absolute path), or "" after GTEST_SKIP.
     std::function<std::string(const WorkDir &)> make;
     Outcome outcome;
-    std::string message = {};   // before "fax not sent.", for REFUSED and UNREADABLE
 };
 
 std::string put(const WorkDir &w, const std::string &name, const std::string &bytes)
@@ -112,31 +110,6 @@ std::vector<Case> cases()
         {"%PDF without its dash", bytes("nodash", "%PDF\x04 not quite\n"), FILTERED},
         {"shorter than a signature", bytes("short", "GIF8"), FILTERED},
         {"JPEG signature cut short", bytes("cut.jpg", "\xff\xd8\x04"), FILTERED},
-        {"empty document", bytes("empty", ""), FILTERED},
-        {"FIFO",
-         [](const WorkDir &w) {
-             EXPECT_EQ(mkfifo((w / "pipe").c_str(), 0600), 0);
-             return std::string("pipe");
-         },
-         REFUSED, "pipe is a FIFO, not a regular file"},
-        {"link to a FIFO",
-         [](const WorkDir &w) {
-             EXPECT_EQ(mkfifo((w / "pipe").c_str(), 0600), 0);
-             fs::create_symlink("pipe", w / "link");
-             return std::string("link");
-         },
-         REFUSED, "link is a FIFO, not a regular file"},
-        {"directory",
-         [](const WorkDir &w) {
-             fs::create_directory(w / "folder");
-             return std::string("folder");
-         },
-         REFUSED, "folder is a directory, not a regular file"},
-        {"/dev/zero", [](const WorkDir &) { return std::string("/dev/zero"); }, REFUSED,
-         "/dev/zero is a character device, not a regular file"},
-        // A regular file whose first read fails.
-        {"read error", [](const WorkDir &) { return std::string("/proc/self/mem"); }, UNREADABLE,
-         "can't read /proc/self/mem: Input/output error"},
     };
 }
 
@@ -169,8 +142,7 @@ TEST_P(Documents, IntoTheTemporaryFile)
     std::string typed = c.make(work);
     if (typed.empty())
         return;
-    bool sent = c.outcome == COPIED || c.outcome == FILTERED;
-    std::string original = sent ? read_file(work / typed) : "";
+    std::string original = read_file(work / typed);
     std::string log = work / "trace", tmpdir = work / "tmp", home = work / "home";
     fs::create_directory(tmpdir);
     fs::create_directory(home);
@@ -187,24 +159,17 @@ TEST_P(Documents, IntoTheTemporaryFile)
         ASSERT_TRUE(p.wait_text("Transmit Telefax"));
         ASSERT_TRUE(p.wait_idle());
         p.type("5551234\t" + typed + "\r");
-        if (sent) {
-            ASSERT_TRUE(p.wait_for([&] { return fs::exists(work / "sendfax.started"); }))
-                << p.screen();
-            // While sendfax has it: a private regular file of this user.
-            tmpname = split_nul(read_file(work / "sendfax.args")).back();
-            struct stat st;
-            ASSERT_EQ(lstat(tmpname.c_str(), &st), 0) << tmpname;
-            EXPECT_TRUE(S_ISREG(st.st_mode));
-            EXPECT_EQ(st.st_mode & 07777, 0600u);
-            EXPECT_EQ(st.st_uid, getuid());
-            write_file(work / "sendfax.go", "");
-        }
-        EXPECT_EQ(p.wait_exit(), sent ? 0 : 255) << p.screen();
-        if (!sent) {
-            EXPECT_EQ(last_message(p), "fax not sent.") << p.screen();
-            EXPECT_NE(p.screen().find(c.message + "\nfax not sent.\n"), std::string::npos)
-                << p.screen();
-        }
+        ASSERT_TRUE(p.wait_for([&] { return fs::exists(work / "sendfax.started"); }))
+            << p.screen();
+        // While sendfax has it: a private regular file of this user.
+        tmpname = split_nul(read_file(work / "sendfax.args")).back();
+        struct stat st;
+        ASSERT_EQ(lstat(tmpname.c_str(), &st), 0) << tmpname;
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_uid, getuid());
+        write_file(work / "sendfax.go", "");
+        EXPECT_EQ(p.wait_exit(30000), 0) << p.screen();
         EXPECT_TRUE(p.settings_restored());
     }
     std::vector<std::string> cmds = shell_commands(log);
@@ -219,23 +184,9 @@ TEST_P(Documents, IntoTheTemporaryFile)
         ASSERT_EQ(cmds.size(), 2u);
         EXPECT_EQ(cmds[0], "tr -d \"\\4\" < \"" + typed + "\" > " + quoted_word(tmpname));
         break;
-    case REFUSED:
-        EXPECT_EQ(cmds, std::vector<std::string>());
-        // Refused before a temporary file is made.
-        EXPECT_EQ(created_files(log, work.path.string()).count(tmpdir), 0u);
-        for (const std::string &f : created_files(log, work.path.string()))
-            EXPECT_NE(f.rfind(tmpdir + "/", 0), 0u) << f << " was made";
-        break;
-    case UNREADABLE:
-        EXPECT_EQ(cmds, std::vector<std::string>());
-        break;
     }
-    if (sent) {
-        EXPECT_TRUE(created_exclusively(log, tmpname)) << tmpname << " not created with O_EXCL";
-        EXPECT_NE(access(tmpname.c_str(), F_OK), 0) << tmpname << " left behind";
-    } else {
-        EXPECT_FALSE(fs::exists(work / "sendfax.args")) << "sendfax ran";
-    }
+    EXPECT_TRUE(created_exclusively(log, tmpname)) << tmpname << " not created with O_EXCL";
+    EXPECT_NE(access(tmpname.c_str(), F_OK), 0) << tmpname << " left behind";
     EXPECT_TRUE(dir_empty(tmpdir)) << "temporary directory not empty";
 }
 

@@ -226,8 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The queue's protocol takes no double quote in the Subject:
         // sendfax fails, and the program says so.
-        Refused{"QuoteInSubject", Form{"5550123", "@DOC@", "", "", "Q3 \"report\""}, "fax not sent."},
-        Refused{"MissingDocument", Form{"5550123", "no-such-document.txt"}, "fax not sent."}),
+        Refused{"QuoteInSubject", Form{"5550123", "@DOC@", "", "", "Q3 \"report\""}, "fax not sent."}),
     [](const ::testing::TestParamInfo<Refused> &i) { return std::string(i.param.name); });
 
 // vorn's client finds the tests' queue however it is pointed there: by the

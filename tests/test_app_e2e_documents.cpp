@@ -20,7 +20,6 @@ using namespace app_test;
 
 namespace {
 
-const std::string fixtures = rig::source_dir() + "/tests/fixtures";
 
 #define REQUIRE_QUEUE(q)                                                                    \
     FAXQUEUE_REQUIRE_WITH(q, faxqueue::missing({{"/usr/bin/sendfax", "hylafax-client"}, \
@@ -34,6 +33,53 @@ std::map<std::string, std::string> user_env(const WorkDir &w, const faxqueue::Qu
     fs::create_directories(home);
     write_file(home + "/.hylarc", "Host: 127.0.0.1\nPort: " + std::to_string(q.port) + "\n");
     return {{"HOME", home}};
+}
+
+// vorn in the work directory w, reaching the queue as a user would.
+rig::Options vorn_in(const WorkDir &w, const faxqueue::Queue &q)
+{
+    rig::Options o;
+    o.argv = {"vorn"};
+    o.term = "xterm";
+    o.cwd = w.path.string();
+    o.env = user_env(w, q);
+    return o;
+}
+
+// Fills the form with a phone number and the document and accepts it,
+// once the form is there; false when it never was.
+bool accept_form(rig::Pty &p, const std::string &doc)
+{
+    if (!p.wait_text("Transmit Telefax") || !p.wait_idle())
+        return false;
+    p.type("5551234\t" + doc + "\r");
+    return true;
+}
+
+// The request id sendfax printed, "" when none.
+std::string request_id(const std::string &screen)
+{
+    std::smatch m;
+    return std::regex_search(screen, m, std::regex("request id is ([0-9]+)")) ? m[1].str() : "";
+}
+
+// The job whose request id the screen shows, with the document's name as
+// its tag and one document; none (after a failure saying why) otherwise.
+std::optional<faxqueue::Job> queued_job(const faxqueue::Queue &q, const std::string &screen,
+                                        const std::string &doc)
+{
+    std::string id = request_id(screen);
+    std::optional<faxqueue::Job> j = id.empty() ? std::nullopt : faxqueue::job(q, std::stoi(id));
+    if (!j) {
+        ADD_FAILURE() << "no job with the request id shown (" << id << ") in " << q.spool << "/sendq";
+        return j;
+    }
+    EXPECT_EQ(j->get("jobtag"), doc);
+    if (j->documents.size() != 1u) {
+        ADD_FAILURE() << "not one document: " << j->text;
+        return std::nullopt;
+    }
+    return j;
 }
 
 std::string make_with_gs(const WorkDir &w, const std::string &device, const std::string &name)
@@ -66,27 +112,16 @@ TEST(EndToEndDocuments, PdfAndTiffLandInDocqByteForByte)
         ASSERT_EQ(make_with_gs(w, k.device, k.name), "");
         std::string original = read_file(w / k.name);
         ASSERT_NE(original.find('\x04'), std::string::npos) << "no 0x04 byte to lose";
-        rig::Options o;
-        o.argv = {"vorn"};
-        o.term = "xterm";
-        o.cwd = w.path.string();
-        o.env = user_env(w, q);
-        rig::Pty p(o);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
-        p.type(std::string("5551234\t") + k.name + "\r");
+        rig::Pty p(vorn_in(w, q));
+        ASSERT_TRUE(accept_form(p, k.name)) << p.screen();
         ASSERT_EQ(p.wait_exit(60000), 0) << p.screen();
-        std::smatch m;
         std::string screen = p.screen();
         // The server ~/.hylarc names, on the line shown while sendfax runs.
         EXPECT_EQ(p.row(0), "Handing the fax to the fax server at 127.0.0.1:" + std::to_string(q.port) +
                                 " ...")
             << screen;
-        ASSERT_TRUE(std::regex_search(screen, m, std::regex("request id is ([0-9]+)"))) << screen;
-        std::optional<faxqueue::Job> j = faxqueue::job(q, std::stoi(m[1]));
-        ASSERT_TRUE(j) << "job " << m[1] << " not in " << q.spool << "/sendq";
-        EXPECT_EQ(j->get("jobtag"), k.name);
-        ASSERT_EQ(j->documents.size(), 1u) << j->text;
+        std::optional<faxqueue::Job> j = queued_job(q, screen, k.name);
+        ASSERT_TRUE(j) << screen;
         EXPECT_TRUE(faxqueue::read(j->documents[0].path) == original)
             << j->documents[0].path << " differs from " << k.name << " (" << original.size()
             << " bytes)";
@@ -184,47 +219,52 @@ TEST(EndToEndDocuments, InterruptedSubmissionStatusMatchesTheQueue)
 // Interrupted once the queue has the job (sendfax printed its request id
 // and then lingers): vorn says the fax was queued, with its request id, and
 // ends with 0, whether sendfax ends by itself within the time vorn gives it
-// or is ended after it. Nothing of the run is left.
+// or is ended after it, and whether vorn or (the keyboard's interrupt, a
+// hang-up) sendfax itself got the signal. Nothing of the run is left.
 TEST(EndToEndDocuments, InterruptAfterTheRequestIdReportsTheQueuedJob)
 {
     const faxqueue::Queue &q = faxqueue::shared();
     REQUIRE_QUEUE(q);
     struct Way {
         const char *what;
-        int sig;
+        int sig;              // to vorn; 0: the interrupt key, or a hang-up
         const char *linger;   // seconds sendfax takes after the queue took the job
+        bool hangup;          // the terminal then shows nothing more
     } ways[] = {
-        {"SIGTERM, sendfax ends by itself", SIGTERM, "1"},
-        {"SIGHUP, sendfax ends by itself", SIGHUP, "1"},
-        {"SIGINT, sendfax ended after the wait", SIGINT, "60"},
-        {"SIGQUIT, sendfax ended after the wait", SIGQUIT, "60"},
+        {"SIGTERM, sendfax ends by itself", SIGTERM, "1", false},
+        {"SIGHUP, sendfax ends by itself", SIGHUP, "1", false},
+        {"SIGINT, sendfax ended after the wait", SIGINT, "60", false},
+        {"SIGQUIT, sendfax ended after the wait", SIGQUIT, "60", false},
+        {"interrupt key", 0, "60", false},
+        {"hang-up", 0, "60", true},
     };
     for (const Way &w : ways) {
         SCOPED_TRACE(w.what);
         WorkDir wd;
         write_file(wd / "doc.txt", "page one\n");
-        rig::Options o;
-        o.argv = {"vorn"};
-        o.term = "xterm";
-        o.cwd = wd.path.string();
-        o.env = user_env(wd, q);
+        rig::Options o = vorn_in(wd, q);
         o.env["PATH"] = fixtures + "/lingering:/usr/bin:/bin";
         o.env["SENDFAX_LINGER"] = w.linger;
         std::vector<int> before = faxqueue::job_ids(q);
         rig::Pty p(o);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
-        p.type("5551234\tdoc.txt\r");
+        ASSERT_TRUE(accept_form(p, "doc.txt")) << p.screen();
         ASSERT_TRUE(p.wait_for([&] { return fs::exists(wd / "sendfax.done"); }, 60000)) << p.screen();
-        p.signal(w.sig);
+        if (w.sig != 0)
+            p.signal(w.sig);
+        else if (w.hangup)
+            p.hangup();
+        else
+            p.type("\x03");
         EXPECT_EQ(p.wait_exit(60000), 0) << p.screen();
-        std::smatch m;
-        std::string screen = p.screen();
-        ASSERT_TRUE(std::regex_search(screen, m, std::regex("request id is ([0-9]+)"))) << screen;
-        EXPECT_EQ(last_message(p), "fax queued (request id " + m[1].str() + ").") << screen;
-        EXPECT_TRUE(faxqueue::job(q, std::stoi(m[1]))) << "job " << m[1] << " not queued";
         EXPECT_EQ(faxqueue::job_ids(q).size(), before.size() + 1);
-        EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+        std::string screen = p.screen();
+        std::string id = request_id(screen);
+        ASSERT_NE(id, "") << screen;
+        EXPECT_TRUE(faxqueue::job(q, std::stoi(id))) << "job " << id << " not queued";
+        if (!w.hangup) {
+            EXPECT_EQ(last_message(p), "fax queued (request id " + id + ").") << screen;
+            EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
+        }
         EXPECT_EQ(session_processes(p.pid()), std::set<std::string>())
             << "outlived vorn: " << joined(session_processes(p.pid()));
         EXPECT_TRUE(dir_empty(p.tmpdir())) << "temporary file left behind";
@@ -247,24 +287,40 @@ TEST(EndToEndDocuments, PngAndJpegAreQueued)
         SCOPED_TRACE(k.name);
         WorkDir w;
         ASSERT_EQ(make_with_gs(w, k.device, k.name), "");
-        rig::Options o;
-        o.argv = {"vorn"};
-        o.term = "xterm";
-        o.cwd = w.path.string();
-        o.env = user_env(w, q);
-        rig::Pty p(o);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
-        p.type(std::string("5551234\t") + k.name + "\r");
+        rig::Pty p(vorn_in(w, q));
+        ASSERT_TRUE(accept_form(p, k.name)) << p.screen();
         ASSERT_EQ(p.wait_exit(60000), 0) << p.screen();
-        std::smatch m;
         std::string screen = p.screen();
-        ASSERT_TRUE(std::regex_search(screen, m, std::regex("request id is ([0-9]+)"))) << screen;
-        std::optional<faxqueue::Job> j = faxqueue::job(q, std::stoi(m[1]));
-        ASSERT_TRUE(j) << "job " << m[1] << " not in " << q.spool << "/sendq";
-        EXPECT_EQ(j->get("jobtag"), k.name);
-        ASSERT_EQ(j->documents.size(), 1u) << j->text;
+        std::optional<faxqueue::Job> j = queued_job(q, screen, k.name);
+        ASSERT_TRUE(j) << screen;
         EXPECT_FALSE(faxqueue::read(j->documents[0].path).empty()) << j->documents[0].path;
+        EXPECT_TRUE(dir_empty(p.tmpdir())) << "temporary file left behind";
+    }
+}
+
+// sendfax's own complaints about a document name the user's file: the
+// copy it is given has the document's name.
+TEST(EndToEndDocuments, SendfaxMessagesNameTheUsersFile)
+{
+    const faxqueue::Queue &q = faxqueue::shared();
+    REQUIRE_QUEUE(q);
+    struct Case {
+        const char *name, *bytes, *complaint;
+    } cases[] = {
+        {"brief.txt", "Sehr geehrter Herr M\xc3\xbcller,\n", "brief.txt: Can not determine file type"},
+        {"letter.docx", "PK\x03\x04 not a format sendfax knows\n", "letter.docx: Can not determine file type"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkDir w;
+        write_file(w / c.name, c.bytes);
+        rig::Pty p(vorn_in(w, q));
+        ASSERT_TRUE(accept_form(p, c.name)) << p.screen();
+        EXPECT_EQ(p.wait_exit(60000), 255) << p.screen();
+        std::string screen = p.screen();
+        EXPECT_TRUE(std::regex_search(screen, std::regex("/vorn[A-Za-z0-9]{6}/" + std::string(c.complaint))))
+            << screen;
+        EXPECT_EQ(last_message(p), "fax not sent.") << screen;
         EXPECT_TRUE(dir_empty(p.tmpdir())) << "temporary file left behind";
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // test_app_form.h - what the entry program's pty tests share: filling the
-// entry form from a table row, a private working directory, the shell
+// entry form from a table row, a private working directory, a run of the
+// program there with the recording sendfax (Plain, and Traced), the shell
 // command lines the program ran and the files it created (read from a trace
 // of its system calls), so a test can check that none is left behind.
 #ifndef TESTS_TEST_APP_FORM_H
@@ -53,6 +54,44 @@ using support::read_file;
 using support::split_nul;
 using support::WorkDir;
 using support::write_file;
+
+inline const std::string fixtures = rig::source_dir() + "/tests/fixtures";
+
+// The document: Ctrl-D bytes in it, which the filter removes.
+inline const std::string doc_text = "page one\x04\nline two\x04\x04 end\n\x04";
+inline const std::string doc_clean = "page one\nline two end\n";
+
+// A run of the program in a work directory of its own: the document doc.txt
+// holding `doc`, a HOME and a TMPDIR there, the recording sendfax
+// (tests/fixtures) first on PATH. The temporary file's name comes from
+// TMPDIR while it exists, or from sendfax's record.
+struct Plain {
+    WorkDir work;
+    std::string home = work / "home";
+    std::string tmpdir = work / "tmp";
+    rig::Options opt;
+
+    explicit Plain(const std::string &doc = doc_text)
+    {
+        fs::create_directory(home);
+        fs::create_directory(tmpdir);
+        write_file(work / "doc.txt", doc);
+        opt.argv = {"vorn"};
+        opt.term = "xterm";
+        opt.cwd = work.path.string();
+        opt.env["HOME"] = home;
+        opt.env["TMPDIR"] = tmpdir;
+        opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
+    }
+    std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
+    std::string only_temp_file() const
+    {
+        std::string name;
+        for (const auto &e : fs::directory_iterator(tmpdir))
+            name = e.path().string();
+        return name;
+    }
+};
 
 // The last row of the screen that holds anything.
 inline std::string last_message(const rig::Pty &p)
@@ -265,6 +304,27 @@ inline pid_t first_child(pid_t pid)
     std::istringstream(read_file(task + "/children")) >> child;
     return child;
 }
+
+// ---------------------------------------------------------------- runs
+
+
+// The same run traced, for a form outside the table, with the common checks.
+struct Traced : Plain {
+    std::string log = work / "trace";
+
+    explicit Traced(const std::string &program = rig::guest_dir() + "/vorn")
+    {
+        rig::Options t = traced(log, program);
+        opt.argv = t.argv;
+        opt.env.insert(t.env.begin(), t.env.end());
+    }
+    std::vector<std::string> commands() const { return shell_commands(log); }
+    std::set<std::string> left() const { return left_behind(log, work.path.string()); }
+};
+
+#define NEED_STRACE()                                                                   \
+    if (!have_strace())                                                                 \
+    GTEST_SKIP() << "strace is not installed: the command lines cannot be observed"
 
 inline std::string joined(const std::set<std::string> &s)
 {

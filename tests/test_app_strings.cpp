@@ -44,7 +44,6 @@ TEST(Trim, LeadingAndTrailingWhiteSpace)
     for (const Case &c : cases) {
         EXPECT_EQ(apply(truncate_leading, c.in), c.leading) << '"' << c.in << '"';
         EXPECT_EQ(apply(truncate_trailing, c.in), c.trailing) << '"' << c.in << '"';
-        EXPECT_EQ(apply(strip_trailing_blanks, c.in), c.trailing) << '"' << c.in << '"';
     }
 }
 

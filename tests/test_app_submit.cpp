@@ -21,29 +21,11 @@ using namespace app_test;
 
 namespace {
 
-const std::string fixtures = rig::source_dir() + "/tests/fixtures";
 const std::string handing = "Handing the fax to the fax server";
 
-// One run of the program in a work directory of its own: HOME, TMPDIR and
-// the recording sendfax first on PATH.
-struct Submit {
-    WorkDir work;
-    std::string home = work / "home";
-    std::string tmpdir = work / "tmp";
-    rig::Options opt;
-    Submit()
-    {
-        fs::create_directory(home);
-        fs::create_directory(tmpdir);
-        write_file(work / "doc.txt", "a page\n");
-        opt.argv = {"vorn"};
-        opt.term = "xterm";
-        opt.cwd = work.path.string();
-        opt.env["HOME"] = home;
-        opt.env["TMPDIR"] = tmpdir;
-        opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
-    }
-    std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
+// The shared run, with a document of one line.
+struct Submit : Plain {
+    Submit() { write_file(work / "doc.txt", "a page\n"); }
     bool started(const char *marker) const { return fs::exists(work / marker); }
 };
 
@@ -260,7 +242,8 @@ TEST(Submission, BinaryDocumentChangedBeforeItsCopyIsNotSent)
 }
 
 // An alias file that is not a regular file neither holds nor feeds the
-// lookup: a warning on a line of its own, then the file is taken as absent.
+// lookup: it is warned about like an unreadable one and taken as absent, so
+// the alias is not found and the form comes back saying both.
 TEST(Submission, AliasFileThatIsNotARegularFileIsWarnedAbout)
 {
     struct Case {
@@ -268,12 +251,10 @@ TEST(Submission, AliasFileThatIsNotARegularFileIsWarnedAbout)
         void (*make)(const std::string &path);
         std::string warning;
     } cases[] = {
-        {"FIFO", [](const std::string &p) { mkfifo(p.c_str(), 0600); },
-         "can't open ~/.faxrc: a FIFO, not a regular file"},
+        {"FIFO", [](const std::string &p) { mkfifo(p.c_str(), 0600); }, "a FIFO"},
         {"link to /dev/zero", [](const std::string &p) { fs::create_symlink("/dev/zero", p); },
-         "can't open ~/.faxrc: a character device, not a regular file"},
-        {"directory", [](const std::string &p) { fs::create_directory(p); },
-         "can't open ~/.faxrc: a directory, not a regular file"},
+         "a character device"},
+        {"directory", [](const std::string &p) { fs::create_directory(p); }, "a directory"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,9 +264,12 @@ TEST(Submission, AliasFileThatIsNotARegularFileIsWarnedAbout)
         ASSERT_TRUE(p.wait_text("Transmit Telefax"));
         ASSERT_TRUE(p.wait_idle());
         p.type("jane\tdoc.txt\r");
-        EXPECT_EQ(p.wait_exit(), 255) << p.screen();
-        EXPECT_EQ(p.row(0), c.warning) << p.screen();
-        EXPECT_EQ(p.row(1), "Phone number alias jane not found") << p.screen();
+        std::string said = "Phone number alias jane not found: can't open ~/.faxrc: " + c.warning +
+                           ", not a regular file";
+        EXPECT_TRUE(p.wait_row(0, said.substr(0, 79))) << p.screen();   // the status line holds 79
+        ASSERT_TRUE(p.wait_idle());
+        p.type("\x05");
+        EXPECT_EQ(p.wait_exit(), 0) << p.screen();
         EXPECT_FALSE(fs::exists(s.work / "sendfax.args")) << "sendfax ran";
         expect_clean(s, p);
     }

@@ -103,7 +103,7 @@ TEST(FormChars, Utf8FillAfterCharacters)
     EXPECT_NE(p.raw().find("<2;0>Zoë_____<"), std::string::npos) << p.raw();
     size_t mark = p.raw_mark();
     ASSERT_TRUE(keys(p, std::string(CTRL_U) + "ä"));
-    EXPECT_EQ(p.raw_since(mark), "<2;0>________<2;0>ä");
+    EXPECT_EQ(p.raw_since(mark), "________<2;0>ä");   // the cursor was on the first cell
     p.type("\r");
     ASSERT_EQ(p.wait_exit(), 0);
     EXPECT_EQ(out_of(p), rec(0, {str("ä       ")}));
@@ -112,7 +112,9 @@ TEST(FormChars, Utf8FillAfterCharacters)
 // strace shows the driver's reads of the keyboard and its writes to the
 // screen: from the first byte of one character to the first byte of the
 // next there is at most one write, so a character of several bytes costs
-// one write like any key, in a field with attributes too.
+// one write like any key, in a field with attributes too. Its bytes after
+// the first are read without a further wait: the wait, a read per byte and
+// the write.
 TEST(FormChars, OneWritePerCharacter)
 {
     if (access("/usr/bin/strace", X_OK) != 0)
@@ -120,11 +122,12 @@ TEST(FormChars, OneWritePerCharacter)
     // LeakSanitizer cannot work under a tracer; the other tests check leaks.
     rig::Options o = drv({}, "marker", {{"LC_ALL", "C.UTF-8"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     const std::string log = "trace.txt";
-    o.argv = {"/usr/bin/strace", "-f", "-qq", "-xx", "-e", "trace=read,write", "-o", log,
+    o.argv = {"/usr/bin/strace", "-f", "-qq", "-xx", "-o", log,
               rig::bin_dir() + "/formdrv", "@3;1;^R%8s~R", "c40:"};
     rig::Pty p(o);
     ASSERT_TRUE(ready(p));
-    for (const char *k : {"ä", "€", "x", "\xf0\x90\x80\x80", "ö", "\b", "ü"})
+    const std::vector<std::string> typed = {"ä", "€", "x", "\xf0\x90\x80\x80", "ö", "\b", "ü"};
+    for (const std::string &k : typed)
         ASSERT_TRUE(keys(p, k));
     p.type("\r");
     ASSERT_EQ(p.wait_exit(), 0);
@@ -135,6 +138,9 @@ TEST(FormChars, OneWritePerCharacter)
     KeyWrites w = writes_per_key(f, true);
     EXPECT_EQ(w.keys, 8);
     EXPECT_LE(w.worst, 1);
+    ASSERT_EQ(w.calls.size(), typed.size());
+    for (size_t k = 0; k < typed.size(); k++)
+        EXPECT_LE(w.calls[k], static_cast<int>(typed[k].size()) + 2) << "character " << k;
 }
 
 TEST(FormChars, Utf8RefusesWhatFillsNoSingleCell)
@@ -246,8 +252,8 @@ TEST(FormChars, Utf8ListFields)
 {
     run_cases({
         {"a choice list selects an item that begins with a character", "@3;1;%[Nein,Über]", "I0", "Ü",
-         "[ÜBER ]", "", 1, "I1"},
-        {"case folding is ASCII only: ü is not Ü", "@3;1;%[Nein,Über]", "I0", "ün", "[NEIN ]",
+         "[ÜBER]", "", 1, "I1"},
+        {"case folding is ASCII only: ü is not Ü", "@3;1;%[Nein,Über]", "I0", "ün", "[NEIN]",
          "Valid choices: NEIN, ÜBER", 1, "I0"},
         {"an open list matches a character", "@3;1;%8(äpfel,birne)", "c20:", "ä", "[äPFEL   ]", "", 2,
          str("äPFEL")},
@@ -260,14 +266,39 @@ TEST(FormChars, Utf8ListFields)
         {"an open list refuses what is no character", "@3;1;%8(äpfel,birne)", "c20:", "x\xff", "[X       ]",
          ALNUM, 2, str("X")},
         {"a choice list answers what is no character with its choices", "@3;1;%[Nein,Über]", "I0",
-         "\xcc\x81n", "[NEIN ]", "Valid choices: NEIN, ÜBER", 1, "I0"},
+         "\xcc\x81n", "[NEIN]", "Valid choices: NEIN, ÜBER", 1, "I0"},
     }, UTF8);
 
     Dir d({"Köln.ps", "Bonn.ps"});
     run_cases({
-        {"a directory list of names with characters", "@3;1;%{$FORMDIR/*.ps}", "c20:", "K", "[Köln ]", "",
+        {"a directory list of names with characters", "@3;1;%{$FORMDIR/*.ps}", "c20:", "K", "[Köln]", "",
          2, str("Köln.ps")},
     }, {{"LC_ALL", "C.UTF-8"}, {"FORMDIR", d.path()}});
+}
+
+// Text before and around a field is measured in the cells the terminal
+// shows, as the field's own text is: a field after a label of characters,
+// after centred text or a list is painted, entered and filled where it
+// stands. In C every byte is a cell (what is no character shows as '?').
+TEST(FormChars, LabelsListsAndCentringInCells)
+{
+    const std::string label = "Straße:     ";
+    const std::string x30(30, 'x');
+    run_cases({
+        {"a field after a label of characters", "@3;1;" + label + "^R%*30s~R", "c64:", "ab",
+         label + "ab", "", 14, str("ab" + std::string(28, ' '))},
+        {"a full field ends at its last cell", "@3;1;" + label + "^R%*30s~R", "c64:", x30 + "y",
+         label + std::string(29, 'x') + "y", "", 41, str(std::string(29, 'x') + "y")},
+        {"centred text of characters", "@3;c;Größe@3;50;%3s", "c4:", "ab",
+         std::string(36, ' ') + "Größe" + std::string(8, ' ') + "ab", "", 51, str("ab ")},
+        {"a list as wide as its widest item", "@3;1;%[Österreich,Schweiz]", "I0", "", "[ÖSTERREICH]", "",
+         1, "I0"},
+    }, UTF8);
+    run_cases({
+        {"in C a byte is a cell", "@3;1;%[Österreich,Schweiz]", "I0", "", "[??STERREICH]", "", 1, "I0"},
+        {"in C a label of ASCII", "@3;1;Strasse: ^R%5s~R", "c8:", "ab", "Strasse: ab", "", 11,
+         str("ab   ")},
+    }, C_LOCALE);
 }
 
 TEST(FormChars, CLocaleRefusesBytesAbove127)

@@ -45,7 +45,7 @@ TEST(FormDriver, PaintsInOrderWithBannerOnlyWhenFieldsAreEdited)
          {"-m", "2", "@3;1;Hi %5s", "c6:"}, "<CE><2;3>     <CS><2;3>"},
         {"banner with the attributes off after a reverse field",
          {"@3;1;^R%3s", "c4:"},
-         "<CE><2;0><MR>   <23;0><EL><ME><23;5>" + std::string(BANNER_ESC) + "<CS><2;0><MR><ME>"},
+         "<CE><2;0><MR>   <23;0><EL><ME><23;5>" + std::string(BANNER_ESC) + "<CS><2;0>"},
     };
     for (const PaintCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,30 +183,32 @@ TEST(FormDriver, LeavingClearsTheStatusLine)
     }
 }
 
-// After an accept putform flushes; after leaving it does not (the exit
-// path's own flush shows the rest later). The driver holds without
-// flushing once putform has returned.
-TEST(FormDriver, FlushesAfterAnAcceptOnly)
+// An accept of a valid form sends nothing: the field's attributes stay on
+// until fldrelease turns them off, after putform's flush. Leaving sends
+// the attributes off and clears the status line, unflushed: the exit
+// path's own flush shows it. The driver holds without flushing once
+// putform has returned.
+TEST(FormDriver, AcceptSendsNothingLeavingIsNotFlushed)
 {
-    {
+    struct Case {
+        const char *what;
+        std::string keys, bytes;   // the key, what the exit path then shows first
+    };
+    const std::vector<Case> cases = {
+        {"accept", "\r", "<ME>"},
+        {"leave", CTRL_E, "<ME><0;0><EL>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         rig::Pty p(drv({"-w", "@3;1;^R%3s", "c4:"}, "marker"));
         ASSERT_TRUE(ready(p));
+        ASSERT_TRUE(keys(p, "a"));
         size_t mark = p.raw_mark();
-        ASSERT_TRUE(keys(p, "\r"));
-        EXPECT_EQ(p.raw_since(mark), "<MR>");   // fldrelease's <ME> still buffered
-        p.type("x");
-        EXPECT_EQ(p.wait_exit(), 0);
-        EXPECT_EQ(p.raw_since(mark).substr(0, 8), "<MR><ME>");
-    }
-    {
-        rig::Pty p(drv({"-w", "@3;1;^R%3s", "c4:"}, "marker"));
-        ASSERT_TRUE(ready(p));
-        size_t mark = p.raw_mark();
-        ASSERT_TRUE(keys(p, CTRL_E));
+        ASSERT_TRUE(keys(p, c.keys));
         EXPECT_EQ(p.raw_since(mark), "");
         p.type("x");
         EXPECT_EQ(p.wait_exit(), 0);
-        EXPECT_EQ(p.raw_since(mark).substr(0, 17), "<MR><0;0><EL><ME>");
+        EXPECT_EQ(p.raw_since(mark).substr(0, c.bytes.size()), c.bytes);
     }
 }
 

@@ -149,7 +149,7 @@ TEST(FormEditor, ClearShowsFillAndStoresBlanks)
     EXPECT_EQ(p.raw_since(mark), "<2;0>_____<2;0>");
     mark = p.raw_mark();
     ASSERT_TRUE(keys(p, "a\b"));
-    EXPECT_EQ(p.raw_since(mark), "a\b_\b");
+    EXPECT_EQ(p.raw_since(mark), "a<2;0>_<2;0>");
     p.type("\r");
     EXPECT_EQ(p.wait_exit(), 0);
     EXPECT_EQ(out_of(p), rec(0, {str("     ")}));
@@ -228,33 +228,34 @@ struct ChunkCase {
 };
 
 // On "marker", every key's output, in order. Both fields are in reverse
-// video: each key starts with <MR> (the field's attributes back on after the
-// wait) and ends with <ME> (off while the terminal waits); messages are
-// written between <ME> and <MR>.
+// video: <MR> goes out before the first text in them and stays on across
+// the waits; marker has no `ms`, so it goes off (<ME>) before a move, and
+// no `le`, so a step back is an address. Messages are written with the
+// attributes off.
 TEST(FormEditor, ExactOutputOfEachKey)
 {
-    const std::string bad = "<ME><0;0>Illegal character - Integer field!!\a<EL><MR>";
+    const std::string bad = "<0;0>Illegal character - Integer field!!\a<EL>";
     const std::vector<ChunkCase> steps = {
-        {"a character", "a", "<MR>a<ME>"},
-        {"^U", CTRL_U, "<MR><2;0>   <2;0><ME>"},
-        {"down arrow", DOWN, "<MR><3;0><ME>"},
-        {"a refused character", "x", "<MR>" + bad + "<3;0><ME>"},
-        {"1", "1", "<MR>1<ME>"},
-        {"-", "-", "<MR>-<ME>"},
-        {"2 on the last cell", "2", "<MR>2\b<ME>"},
-        {"left arrow inside", LEFT, "<MR>\b<ME>"},
-        {"right arrow", RIGHT, "<MR><ND><ME>"},
-        {"up arrow: the check fails at cell 1", UP, "<MR>" + bad + "<3;1><3;0><ME>"},
-        {"accept: the first failing field", "\r", "<MR>" + bad + "<3;1><3;0><ME>"},
-        {"function key", MARKER_KEYS.f1, "<MR><ME>"},
-        {"clear key", MARKER_CLEAR, "<MR><ME>"},
-        {"help key", MARKER_HELP, "<MR><ME>"},
-        {"right arrow", RIGHT, "<MR><ND><ME>"},
-        {"BS erases the cell before the cursor", "\b", "<MR>\b \b<ME>"},
-        {"right arrow", RIGHT, "<MR><ND><ME>"},
-        {"right arrow onto the last cell", RIGHT, "<MR><ND><ME>"},
-        {"BS on a filled last cell erases it in place", "\b", "<MR> \b<ME>"},
-        {"BS on the blank last cell moves left first", "\b", "<MR>\b \b<ME>"},
+        {"a character", "a", "<MR>a"},
+        {"^U", CTRL_U, "<ME><2;0><MR>   <ME><2;0>"},
+        {"down arrow", DOWN, "<3;0>"},
+        {"a refused character", "x", bad + "<3;0>"},
+        {"1", "1", "<MR>1"},
+        {"-", "-", "-"},
+        {"2 on the last cell", "2", "2<ME><3;2>"},
+        {"left arrow inside", LEFT, "<3;1>"},
+        {"right arrow", RIGHT, "<ND>"},
+        {"up arrow: the check fails at cell 1", UP, bad + "<3;1><3;0>"},
+        {"accept: the first failing field", "\r", bad + "<3;1><3;0>"},
+        {"function key", MARKER_KEYS.f1, ""},
+        {"clear key", MARKER_CLEAR, ""},
+        {"help key", MARKER_HELP, ""},
+        {"right arrow", RIGHT, "<ND>"},
+        {"BS erases the cell before the cursor", "\b", "<3;0><MR> <ME><3;0>"},
+        {"right arrow", RIGHT, "<ND>"},
+        {"right arrow onto the last cell", RIGHT, "<ND>"},
+        {"BS on a filled last cell erases it in place", "\b", "<MR> <ME><3;2>"},
+        {"BS on the blank last cell moves left first", "\b", "<3;1><MR> <ME><3;1>"},
     };
     rig::Pty p(drv({"@3;1;^R%3s~R@4;1;^R%3d~R", "c4:", "I0"}, "marker"));
     ASSERT_TRUE(ready(p));
@@ -266,13 +267,44 @@ TEST(FormEditor, ExactOutputOfEachKey)
     }
 }
 
+// On xterm (which has `ms`, `do` as a line feed, `cr` and the
+// parameterised steps): a character typed in a field is the character
+// alone once its attributes are on, a move between fields the cheapest
+// move alone, the attributes changing only with the next text.
+TEST(FormEditor, XtermTypingAndFieldMovesSendOnlyWhatChanges)
+{
+    const std::string E = "\x1b";
+    const std::vector<ChunkCase> steps = {
+        {"the first character: the field's attributes, then it", "a", E + "[7ma"},
+        {"the next: the character alone", "b", "b"},
+        {"TAB: down two, carriage return", "\t", "\n\n\r"},
+        {"a character in the underlined field: attributes changed", "c", E + "[0m" + E + "[4mc"},
+        {"TAB back to the first: up two, left one", "\t", E + "[2A\b"},
+        {"the down arrow: down two, the column the same", DOWN, "\n\n"},
+        {"the right arrow inside the field", RIGHT, E + "[C"},
+    };
+    rig::Pty p(drv({"@3;1;^R%5s~R@5;1;^_%5s~_", "c6:", "c6:"}, "xterm"));
+    ASSERT_TRUE(ready(p));
+    for (const ChunkCase &c : steps) {
+        SCOPED_TRACE(c.what);
+        size_t mark = p.raw_mark();
+        ASSERT_TRUE(keys(p, c.keys));
+        EXPECT_EQ(p.raw_since(mark), c.bytes);
+    }
+    EXPECT_EQ(p.row(2), "ab");
+    EXPECT_EQ(p.row(4), "c");
+    p.type("\r");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(out_of(p), rec(0, {str("ab   "), str("c    ")}));
+}
+
 TEST(FormEditor, BlankRequiredFieldMessageInNormalVideo)
 {
     rig::Pty p(drv({"@3;1;^R%!3s~R", "c4:"}, "marker"));
     ASSERT_TRUE(ready(p));
     size_t mark = p.raw_mark();
     ASSERT_TRUE(keys(p, "\r"));
-    EXPECT_EQ(p.raw_since(mark), "<MR><ME><0;0>Field can not be blank!!\a<EL><MR><2;0><ME>");
+    EXPECT_EQ(p.raw_since(mark), "<0;0>Field can not be blank!!\a<EL><2;0>");
 }
 
 // Each message replaces the one before it on the status line, a shorter

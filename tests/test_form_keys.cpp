@@ -307,11 +307,19 @@ rig::Options job(std::vector<std::string> args, const std::string &term)
     return o;
 }
 
+// termdrv's `command` as a job.
+rig::Options termdrv_job(const std::string &command, const std::string &term)
+{
+    rig::Options o = drv({}, term);
+    o.argv = {"jobctl", rig::bin_dir() + "/termdrv", command};
+    return o;
+}
+
 // The whole form of THREE on "marker", as a repaint sends it, with the
 // cursor at <row;col>.
 std::string marker_repaint(const std::vector<std::string> &cells, const std::string &cursor)
 {
-    std::string s = "<CL><CE><2;0>          <3;0>          <4;0>          ";
+    std::string s = "<CL><CE>";
     for (size_t i = 0; i < cells.size(); i++)
         s += "<" + std::to_string(2 + i) + ";0>" + cells[i];
     return s + "<23;0><EL><23;5>" + BANNER_ESC + "<CS>" + cursor;
@@ -387,9 +395,7 @@ TEST(FormSuspend, ContinueAloneRestoresFormMode)
 // is painted.
 TEST(FormSuspend, EndsAndRestartsTheScreenModes)
 {
-    rig::Options o = drv({}, "marker-modes");
-    o.argv = {"jobctl", rig::bin_dir() + "/termdrv", "keys"};
-    rig::Pty p(o);
+    rig::Pty p(termdrv_job("keys", "marker-modes"));
     ASSERT_TRUE(p.wait_raw("<TI><KS><CL>ready"));
     ASSERT_TRUE(p.wait_idle());
     int pid = job_pid(p);
@@ -455,9 +461,7 @@ TEST(FormSuspend, TheUsersScreenComesBackOnEveryWayOut)
 // user had it.
 TEST(FormSuspend, AfterUiSetNormAStopIsTheDefaultOne)
 {
-    rig::Options o = drv({}, "marker");
-    o.argv = {"jobctl", rig::bin_dir() + "/termdrv", "norm"};
-    rig::Pty p(o);
+    rig::Pty p(termdrv_job("norm", "marker"));
     ASSERT_TRUE(p.wait_raw("normal"));
     ASSERT_TRUE(p.wait_idle());
     int pid = job_pid(p);
@@ -523,6 +527,43 @@ TEST(FormRepaint, TheScreenShowsTheFormAsItIs)
     p.type("\r");
     ASSERT_EQ(p.wait_exit(), 0);
     EXPECT_EQ(out_of(p), rec(0, {str("Jo        "), "I12", "I1"}));
+}
+
+// A repaint draws the form the scan built: no directory is read again
+// (strace: one open of each, for a paint and two ^L), and the report of a
+// directory that cannot be opened is on the status line again.
+TEST(FormRepaint, ReadsNoDirectoryAgain)
+{
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed";
+    support::WorkDir d("repaint", {"a.ps", "b.ps"}, "x");
+    rig::Options o = drv({}, "ansi-site", {{"FORMDIR", d.str()}});
+    o.env["ASAN_OPTIONS"] = "detect_leaks=0";   // LeakSanitizer cannot work under a tracer
+    o.argv = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=openat", "-o", "trace.txt",
+              rig::bin_dir() + "/formdrv", "@3;1;%{$FORMDIR/*.ps}@4;1;%{$FORMDIR/none}@5;1;%3s",
+              "c8:", "c8:", "c4:"};
+    rig::Pty p(o);
+    ASSERT_TRUE(ready(p));
+    const std::string report = "Can't open " + d.str() + "/none: No such file or directory";
+    ASSERT_EQ(p.row(0), report);
+    for (int i = 0; i < 2; i++) {
+        ASSERT_TRUE(keys(p, "\x0c"));
+        EXPECT_EQ(p.row(0), report);
+        EXPECT_EQ(p.row(2).substr(0, 1), "[");
+        EXPECT_EQ(p.row(23), BANNER_ROW);
+    }
+    p.type(CTRL_E);
+    ASSERT_EQ(p.wait_exit(), 0);
+
+    std::ifstream f(p.cwd() + "/trace.txt");
+    ASSERT_TRUE(f.good());
+    int listed = 0, missing = 0;
+    for (std::string line; std::getline(f, line);) {
+        listed += line.find("\"" + d.str() + "\"") != std::string::npos;
+        missing += line.find("\"" + d.str() + "/none\"") != std::string::npos;
+    }
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(missing, 1);
 }
 
 // A new window size repaints; a window too small for the form shows one

@@ -145,25 +145,26 @@ TEST(FormLists, SpaceStepsThroughTheRingAndRemembersItsPlace)
     EXPECT_EQ(finish(p), rec(0, {"I2", str("   ")}));
 }
 
-// On "marker", every key's output in an open list in reverse video: each
-// key starts with <MR> and ends with <ME> (the attributes are off while the
-// terminal waits); <2;1> is the first cell.
+// On "marker", every key's output in an open list in reverse video: <MR>
+// goes out before the field's text and stays on across the waits; marker
+// has no `ms`, so <ME> goes before each move, and no `le`, so a step left is
+// an address; <2;1> is the first cell.
 TEST(FormLists, ExactOutputOfEachOpenListKey)
 {
     const std::vector<std::pair<std::string, std::string>> steps = {
-        {"a", "<MR><2;1>       <2;1>A<ME>"},          // several match a shown item: blanked first
-        {"p", "<MR>P<ME>"},                           // several match: entered
-        {"r", "<MR><2;1>APRICOT<2;1><2;4><ME>"},      // one matches: shown, cursor after the prefix
-        {"x", "<MR>    <2;4>X<ME>"},                  // free text over ICOT: the word blanked first
-        {"z", "<MR><2;5>Z<ME>"},                      // free text on a blank cell
-        {LEFT, "<MR>\b<ME>"},
-        {LEFT, "<MR>\b<ME>"},
-        {LEFT, "<MR>\b<ME>"},
-        {" ", "<MR>   <2;3> <ME>"},                   // a space inside the word blanks its rest
-        {" ", "<MR><2;1>BANANA <2;1><ME>"},           // a space on a blank cell: the next item
-        {"q", "<MR>       <2;1>Q<ME>"},               // the item's NUL is blanked too
-        {LEFT, "<MR>\b<ME>"},
-        {"q", "<MR>Q<ME>"},                           // the same character: nothing blanked
+        {"a", "<MR>       <ME><2;1><MR>A"},           // several match a shown item: blanked first
+        {"p", "P"},                                   // several match: entered
+        {"r", "<ME><2;1><MR>APRICOT<ME><2;1><2;4>"},  // one matches: shown, cursor after the prefix
+        {"x", "<MR>    <ME><2;4><MR>X"},              // free text over ICOT: the word blanked first
+        {"z", "Z"},                                   // free text on a blank cell
+        {LEFT, "<ME><2;5>"},
+        {LEFT, "<2;4>"},
+        {LEFT, "<2;3>"},
+        {" ", "<MR>   <ME><2;3><MR> "},               // a space inside the word blanks its rest
+        {" ", "<ME><2;1><MR>BANANA <ME><2;1>"},       // a space on a blank cell: the next item
+        {"q", "<MR>       <ME><2;1><MR>Q"},           // the item's NUL is blanked too
+        {LEFT, "<ME><2;1>"},
+        {"q", "<MR>Q"},                               // the same character: nothing blanked
     };
     rig::Pty p(drv({"@3;1;^R%7(apple,apricot,banana)~R", "c8:"}, "marker"));
     ASSERT_TRUE(ready(p));
@@ -304,19 +305,20 @@ TEST(FormLists, ClearedListsAreRefusedOnAccept)
 }
 
 // On "marker": the list message and the blanking of a reverse list field
-// are written with the attributes off, which come back on after them.
+// are written with the attributes off; the field's come back on with its
+// next text.
 TEST(FormLists, ListMessagesAndBlankingInNormalVideo)
 {
-    const std::string msg = "<ME><0;0>Valid choices: NO, YES\a<EL><2;1>   <2;1><MR>";
+    const std::string msg = "<0;0>Valid choices: NO, YES\a<EL><2;1>   <2;1>";
     rig::Pty p(drv({"@3;1;^R%[no,yes]~R", "I9"}, "marker"));
     ASSERT_TRUE(ready(p));
     EXPECT_NE(p.raw().find("[<MR>NO <ME>]"), std::string::npos) << p.raw();
     size_t mark = p.raw_mark();
     ASSERT_TRUE(keys(p, "q"));
-    EXPECT_EQ(p.raw_since(mark), "<MR>" + msg + "<ME>");
+    EXPECT_EQ(p.raw_since(mark), msg);
     mark = p.raw_mark();
-    ASSERT_TRUE(keys(p, "\r"));   // the final check lists the choices and blanks the field
-    EXPECT_EQ(p.raw_since(mark), "<MR>" + msg + "<2;1>   <2;1><ME>");
+    ASSERT_TRUE(keys(p, "\r"));   // the final check lists the choices and fills the field
+    EXPECT_EQ(p.raw_since(mark), msg + "<MR>   <ME><2;1>");
 }
 
 TEST(FormLists, DirectoryListSeveralMatchesKeepTheCaseAsTyped)
@@ -373,6 +375,20 @@ TEST(FormLists, ValidChoicesCutAnItemTooLongForTheMessage)
     EXPECT_EQ(p.wait_exit(), 0);
 }
 
+// The space bar steps to the next item without looking at the others,
+// unless an item begins with a blank: then the blank is typed toward it.
+TEST(FormLists, SpaceMatchesAnItemBeginningWithABlank)
+{
+    support::WorkDir d("formlist", {" x.ps", "ab.ps"}, "x");
+    rig::Pty p(drv({"@3;1;%{$FORMDIR/*.ps}", "c8:"}, "ansi-site", {{"FORMDIR", d.str()}}));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, " "));
+    EXPECT_EQ(p.row(2), "[ x]");
+    EXPECT_EQ(p.cursor_col(), 2) << "a directory list steps on past the typed cell";
+    p.type(CTRL_E);
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
 TEST(FormLists, DirectoryListWithoutItems)
 {
     // No name matches: the field has no cells; every key typed into it shows
@@ -385,7 +401,7 @@ TEST(FormLists, DirectoryListWithoutItems)
         SCOPED_TRACE(k);
         size_t mark = p.raw_mark();
         ASSERT_TRUE(keys(p, k));
-        EXPECT_EQ(p.raw_since(mark), "<0;0>Valid choices: \a<EL><2;1><2;1>");
+        EXPECT_EQ(p.raw_since(mark), "<0;0>Valid choices: \a<EL><2;1>");
     }
     size_t mark = p.raw_mark();
     ASSERT_TRUE(keys(p, "\b"));

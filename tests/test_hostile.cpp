@@ -433,12 +433,13 @@ TEST(HostileEnvironment, HomeOfFourThousandCharacters)
     EXPECT_TRUE(r.restored);
 
     // A name: the user file's path does not fit its buffer, so the file
-    // counts as one that cannot be opened and the alias is not found.
+    // counts as one that cannot be opened and the alias is not found: the
+    // form comes back (its message: test_app_accept.cpp), and is left.
     fs::remove(w.cwd() / "sendfax.args");
     f.phone = "zelda";
-    r = run_form(w, o, keys_for(f));
-    EXPECT_EQ(r.status, 255) << r.screen;
-    EXPECT_NE(r.screen.find("Phone number alias zelda not found"), std::string::npos) << r.screen;
+    r = run_form(w, o, keys_for(f) + "\x05");
+    EXPECT_EQ(r.status, 0) << r.screen;
+    EXPECT_NE(r.screen.find("No fax sent."), std::string::npos) << r.screen;
     EXPECT_FALSE(r.sent);
     EXPECT_TRUE(r.restored);
 }
@@ -559,6 +560,8 @@ TEST(HostileShell, EverySpecialCharacterInEveryFieldReachesSendfaxUnchanged)
             if (!s->empty() && s->front() == ' ')
                 s->front() = '.';
         }
+        // An '@' in To would change the number dialled: it is refused.
+        std::replace(f.to.begin(), f.to.end(), '@', '.');
         write_file(w.cwd() / f.file, "page\x04\n");
 
         Outcome r = run_form(w, w.options(), keys_for(f));

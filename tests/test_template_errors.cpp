@@ -100,8 +100,9 @@ TEST(TemplateErrors, FieldSpecifier)
          "\nfieldef - float/double field requires precision: abc\n", ABORT},
         {"float without precision, not preset, at the end", {"%8F", "D1"},
          "\nfieldef - float/double field requires precision:  \n", ABORT},
+        // Nothing of the field is drawn, so the cursor does not go to it.
         {"preset width 0 after a position", {"@4;5;%*0s", "cx"},
-         "\nfieldef - illegal field width specifier: " + sp(9) + "%*0s\n", ABORT, "<3;4>"},
+         "\nfieldef - illegal field width specifier: " + sp(9) + "%*0s\n", ABORT},
         {"width 0", {"%0s"}, "\nfieldef - illegal field width specifier: " + sp(9) + "%0s\n",
          ABORT},
         {"no width", {"%s"}, "\nfieldef - illegal field width specifier: " + sp(9) + "%s\n",

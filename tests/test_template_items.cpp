@@ -245,14 +245,14 @@ TEST(TemplateItems, GetfspecBuildsChoiceRings)
         r.rec->lmin = c.lmin;
         r.rec->lmax = c.lmax;
         int mn = 0, mx = 0, code = -1;
-        const char *pos = getfspec(c.spec, c.spec + 1, r.rec, &mn, &mx, &code);
+        const char *pos = getfspec(&r.list, c.spec, c.spec + 1, r.rec, &mn, &mx, &code);
         EXPECT_EQ(code, FSPEC_NEXT);
         EXPECT_EQ(*pos, c.spec[strlen(c.spec) - 1]);
         EXPECT_EQ(ring(r.rec), c.ring);
         ASSERT_NE(r.rec->curchoice, nullptr);
         EXPECT_EQ(r.rec->curchoice, r.rec->choices->prev);
         EXPECT_EQ(r.rec->curchoice->index, c.cur);
-        pos = getfspec(c.spec, pos, r.rec, &mn, &mx, &code);
+        pos = getfspec(&r.list, c.spec, pos, r.rec, &mn, &mx, &code);
         EXPECT_EQ(code, FSPEC_TYPE);
         EXPECT_EQ(*pos, '\0');
         EXPECT_EQ(r.rec->type, c.type);
@@ -296,7 +296,7 @@ TEST(TemplateItems, GetfspecBoundsAndStepCodes)
         SCOPED_TRACE(c.spec);
         Rec r(5);
         int mn = 0, mx = 0, code = -1;
-        const char *pos = getfspec(c.spec, c.spec + 2, r.rec, &mn, &mx, &code);
+        const char *pos = getfspec(&r.list, c.spec, c.spec + 2, r.rec, &mn, &mx, &code);
         EXPECT_EQ(code, c.code);
         EXPECT_STREQ(pos, c.rest);
         EXPECT_EQ(mn, c.mingiven);
@@ -318,7 +318,7 @@ TEST(TemplateItems, GetfspecTypeLetters)
         Rec r(5);
         char spec[] = {'%', '5', ch, 'z', '\0'};
         int mn = 0, mx = 0, code = -1;
-        EXPECT_STREQ(getfspec(spec, spec + 2, r.rec, &mn, &mx, &code), "z");
+        EXPECT_STREQ(getfspec(&r.list, spec, spec + 2, r.rec, &mn, &mx, &code), "z");
         EXPECT_EQ(code, FSPEC_TYPE);
         EXPECT_EQ(r.rec->type, type);
     }

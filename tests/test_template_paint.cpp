@@ -218,7 +218,7 @@ TEST(TemplateFields, StringFields)
          "abcde", {{"buf", "abcde"}}},
         {"a short array without NUL", {"%*2s", "c3:abcdef"}, "ab", {{"buf", "ab"}}},
         {"an array of unknown size", {"%*4s", "Cxy"}, "xy  ", {{"buf", "xy  "}}},
-        {"hidden and ignored flags", {"%?#*4s", "c8:ab"}, "ab  ", {{"echo", "0"}}},
+        {"hidden and ignored flags: nothing of the text shown", {"%?#*4s", "c8:ab"}, "    ", {{"echo", "0"}}},
         {"characters between width and type are skipped", {"%*4 ,:s", "c8:ab"}, "ab  ",
          {{"type", "1"}}},
     });
@@ -314,6 +314,43 @@ TEST(TemplateFields, ListFields)
         {"a list opened with ( and closed with ] is a choice list", {"%*5(a,b]", "I1"},
          "[B    ]", {{"type", "7"}}},
     });
+}
+
+// The scanner's place moves by the cells the terminal shows: in C.UTF-8 a
+// character is one cell, in C every byte is one.
+TEST(TemplateScanner, PlacesInCells)
+{
+    struct Case {
+        const char *what;
+        const char *locale;
+        std::vector<std::string> words;
+        std::string paint;
+        std::string end;        // the scanner's place after it
+        std::string field_col;  // field 1's first cell ("" for none)
+    };
+    const std::vector<Case> cases = {
+        {"a label", "C.UTF-8", {"Straße: %3s", "c4:"}, "Straße:    ", "row=1 col=12 attr=0", "9"},
+        {"a label in C", "C", {"Straße: %3s", "c4:"}, "Straße:    ", "row=1 col=13 attr=0", "10"},
+        {"centred", "C.UTF-8", {"@1;c;Größe"}, "<0;36>Größe", "row=1 col=42 attr=0", ""},
+        {"centred in C", "C", {"@1;c;Größe"}, "<0;35>Größe", "row=1 col=43 attr=0", ""},
+        {"an escaped character", "C.UTF-8", {"\\ß|"}, "ß|", "row=1 col=3 attr=0", ""},
+        {"a read-only item padded in cells", "C.UTF-8", {"%#[Öle,Gas]|", "I1"}, "[Gas]|",
+         "row=1 col=7 attr=0", ""},
+        {"a list as wide as its item", "C.UTF-8", {"%[Österreich]|", "I0"}, "[ÖSTERREICH]|",
+         "row=1 col=14 attr=0", "2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        tmpl::Setup s;
+        s.env = {{"LC_ALL", c.locale}};
+        tmpl::Run r = tmpl::run(c.words, s);
+        ASSERT_EQ(r.status, 0) << r.raw;
+        EXPECT_EQ(r.paint, c.paint);
+        EXPECT_NE(r.fields.find("end " + c.end + "\n"), std::string::npos) << r.fields;
+        if (!c.field_col.empty()) {
+            EXPECT_EQ(tmpl::field(r, 1, "col"), c.field_col);
+        }
+    }
 }
 
 TEST(TemplateFields, ReadOnlyFields)

@@ -408,6 +408,28 @@ TEST(TerminalOutput, HugeDelaysOfAnEntryAreCapped)
     EXPECT_TRUE(p.settings_restored()) << p.settings_diff();
 }
 
+// Blanks through the screen model look as spaces would, whichever way the
+// entry offers (rp on xterm, ec on linux, spaces where neither pays): in
+// reverse where asked, plain elsewhere, the cursor behind them.
+TEST(TerminalOutput, ModelBlanksOnARealScreen)
+{
+    for (const char *term : {"xterm", "linux", "tmux-256color"}) {
+        SCOPED_TRACE(term);
+        rig::Pty p(drv({"blanks"}, term));
+        ASSERT_TRUE(p.wait_row(4, "|"));
+        ASSERT_TRUE(p.wait_idle());
+        for (int row : {2, 4}) {
+            EXPECT_EQ(p.row(row), std::string(20, ' ') + "|vwxyz") << row;
+            for (int c = 0; c < 21; c++) {
+                EXPECT_EQ(p.cell(row, c).reverse, row == 2 && c < 20) << row << "," << c;
+                EXPECT_EQ(p.cell(row, c).ch, c < 20 ? " " : "|") << row << "," << c;
+            }
+        }
+        p.type("q");
+        EXPECT_EQ(p.wait_exit(), 0);
+    }
+}
+
 TEST(TerminalOutput, ResetAttrOnARealScreen)
 {
     rig::Pty p(drv({"attr", "6"}, "xterm"));

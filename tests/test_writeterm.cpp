@@ -2,7 +2,9 @@
 // writeterm and move_to, called directly with standard output caught in
 // memory: what they send is exactly what tputs and tgoto would have sent,
 // whether a string goes straight into the stream or through tputs, and
-// whether an address is sent for the first time or kept from before.
+// whether an address is sent for the first time or kept from before. The
+// screen model's primitives on real entries (the build's TERMINFO): the
+// bytes each sequence of calls sends.
 #include <gtest/gtest.h>
 
 #include <termcap.h>
@@ -10,9 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "form/form_priv.h"
+#include "rig/rig.h"
 
 namespace {
 
@@ -171,4 +176,140 @@ TEST(MoveTo, AnotherCmInTheSamePlaceIsNotServedOldAddresses)
     EXPECT_EQ(sent_by_move_to(5, 7), "");
 }
 
+// ---- the screen model ---------------------------------------------------------
+
+struct ModelCase {
+    const char *what;
+    const char *term;
+    std::function<void()> calls;   // after term_clear()
+    std::string sent;              // after the clear
+};
+
+void text(const char *s) { term_text(s, strlen(s), static_cast<int>(strlen(s))); }
+
+TEST(ScreenModel, EachCallSendsOnlyWhatChangesTheScreen)
+{
+    const std::string E = "\x1b";
+    const std::vector<ModelCase> cases = {
+        {"no move to where the clear left the cursor", "xterm", [] { term_move(1, 1); }, ""},
+        {"no move to where text left it", "xterm", [] { term_move(3, 1); text("ab"); term_move(3, 3); },
+         "\n\nab"},
+        {"right: the parameterised step", "xterm", [] { term_move(1, 5); }, E + "[4C"},
+        {"down one: the single step", "xterm", [] { term_move(2, 1); }, "\n"},
+        {"left two: single steps", "xterm", [] { term_move(3, 10); text("abc"); term_move(3, 11); },
+         "\n\n" + E + "[9Cabc\b\b"},
+        {"back to column 1: cr", "xterm", [] { term_move(3, 40); text("x"); term_move(3, 1); },
+         E + "[3;40Hx\r"},
+        {"far: the address", "xterm", [] { term_move(20, 60); }, E + "[20;60H"},
+        {"up one on tmux: its own up", "tmux-256color", [] { term_move(5, 1); term_move(4, 1); },
+         "\n\n\n\n" + E + "M"},
+        {"marker: a step right is nd", "marker", [] { term_move(1, 2); }, "<ND>"},
+        {"marker: no cr, the address", "marker", [] { term_move(3, 9); text("x"); term_move(3, 1); },
+         "<2;8>x<2;0>"},
+        {"after term_unknown the address again", "xterm", [] { term_unknown(); term_move(1, 1); },
+         E + "[1;1H"},
+        {"move_to always sends", "xterm", [] { move_to(1, 1); move_to(1, 1); }, E + "[1;1H" + E + "[1;1H"},
+        {"attributes wait for text, not switched around moves", "xterm",
+         [] {
+             term_attr(A_REVERSE);
+             term_move(2, 2);
+             term_attr(0);
+             term_move(3, 3);
+             term_attr(A_REVERSE);
+             text("x");
+             term_move(4, 4);
+             text("y");
+         },
+         "\n" + E + "[C\n" + E + "[C" + E + "[7mx\ny"},
+        {"a bit added: only that bit", "xterm",
+         [] { term_attr(A_REVERSE); text("a"); term_attr(A_REVERSE | A_BOLD); text("b"); },
+         E + "[7ma" + E + "[1mb"},
+        {"a bit off: me and the rest again", "xterm",
+         [] { term_attr(A_REVERSE | A_BOLD); text("a"); term_attr(A_BOLD); text("b"); },
+         E + "[1m" + E + "[7ma" + E + "[0m" + E + "[1mb"},
+        {"marker without ms: attributes off before a move", "marker",
+         [] { term_attr(A_BOLD); text("a"); term_move(5, 5); text("b"); },
+         "<MD>a<ME><4;4><MD>b"},
+        {"plain blanks on a blank row: a move", "xterm", [] { term_move(5, 1); term_blanks(10); text("x"); },
+         "\n\n\n\n" + E + "[10Cx"},
+        {"reverse blanks: rp", "xterm", [] { term_attr(A_REVERSE); term_move(5, 1); term_blanks(20); },
+         "\n\n\n\n" + E + "[7m " + E + "[19b"},
+        {"reverse blanks without rp: spaces", "linux",
+         [] { term_attr(A_REVERSE); term_move(5, 1); term_blanks(8); },
+         "\n\n\n\n" + E + "[7m" + std::string(8, ' ')},
+        {"plain blanks over text without rp: ec and a move", "linux",
+         [] { term_move(5, 1); text("0123456789012345678901"); term_move(5, 1); term_blanks(20); },
+         "\n\n\n\n0123456789012345678901\r" + E + "[20X" + E + "[20C"},
+        {"a few blanks: spaces", "xterm", [] { term_move(5, 1); text("abc"); term_move(5, 1); term_blanks(3); },
+         "\n\n\n\nabc\r   "},
+        {"no clear of what the clear cleared", "xterm",
+         [] { term_move(4, 1); term_clear_eol(); term_clear_eos(); }, "\n\n\n"},
+        {"a clear of a row with text", "xterm",
+         [] { term_move(4, 1); text("x"); term_move(4, 1); term_clear_eol(); }, "\n\n\nx\b" + E + "[K"},
+        {"after cd the rows below are blank", "xterm",
+         [] {
+             term_move(4, 1);
+             text("x");
+             term_unknown();
+             term_move(4, 2);
+             term_clear_eos();
+             term_move(5, 1);
+             term_clear_eol();
+         },
+         "\n\n\nx" + E + "[4;2H" + E + "[J\n\b"},
+    };
+    for (const ModelCase &c : cases) {
+        SCOPED_TRACE(std::string(c.term) + ": " + c.what);
+        setenv("TERMINFO", rig::terminfo_dir().c_str(), 1);
+        setenv("TERM", c.term, 1);
+        form_load_entry();
+        term_attr(0);
+        reset_attr(0);
+        {
+            Catch clear;
+            term_clear();
+        }
+        Catch out;
+        c.calls();
+        EXPECT_EQ(out.take(), c.sent);
+        term_attr(0);
+        Catch off;
+        reset_attr(0);
+    }
+}
+
 }  // namespace
+
+namespace {
+
+std::string tgetstr_text(const char *id)
+{
+    const char *s = tgetstr(id, nullptr);
+    return s && s != reinterpret_cast<const char *>(-1) ? s : "";
+}
+
+}  // namespace
+
+// The strings loaded in one pass over the entry are tgetstr's, name for
+// name, on entries with and without the extended ones (arrows sent in
+// application mode stored as their twins; xterm's page keys filled in).
+TEST(LoadEntry, EveryStringIsTgetstrs)
+{
+    for (const char *term : {"xterm", "linux", "tmux-256color", "screen", "marker", "ansi-site"}) {
+        SCOPED_TRACE(term);
+        setenv("TERMINFO", rig::terminfo_dir().c_str(), 1);
+        setenv("TERM", term, 1);
+        form_load_entry();
+        for (size_t k = 0; k < fm_ncaps; k++) {
+            const fm_cap_t &c = fm_caps[k];
+            std::string want = tgetstr_text(c.id);
+            if (c.arrow && want.compare(0, 2, "\x1bO") == 0)
+                want[1] = '[';
+            if (want.empty() && (strcmp(c.id, "kN") == 0 || strcmp(c.id, "kP") == 0))
+                continue;
+            EXPECT_EQ(fm.*c.slot, want) << c.id;
+        }
+        for (size_t k = 0; k < term_ncaps; k++)
+            EXPECT_EQ(form_term.*term_caps[k].slot, tgetstr_text(term_caps[k].id)) << term_caps[k].id;
+    }
+}

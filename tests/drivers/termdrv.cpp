@@ -20,6 +20,10 @@
 //   termdrv nonblock        as keys, with standard input left non-blocking
 //   termdrv norm-after      as keys; after 'q' uiSetNorm, then "after the
 //                           form" on a line of its own
+//   termdrv blanks          rows 3 and 5: the alphabet, then 20 blanks
+//                           over its start (reverse on row 3, plain on
+//                           row 5) and "|" behind them, through the
+//                           screen model; then waits for 'q'
 //   termdrv uninit WHO      putform (WHO "putform") or getKchar without
 //                           initform
 //
@@ -267,6 +271,21 @@ int main(int argc, char **argv)
         keys(0);
         uiSetNorm();
         puts("after the form");
+        return 0;
+    }
+    if (cmd == "blanks") {
+        initform(0);
+        const char abc[] = "abcdefghijklmnopqrstuvwxyz";
+        for (int row : {3, 5}) {
+            term_move(row, 1);
+            term_text(abc, 26, 26);
+            term_move(row, 1);
+            term_attr(row == 3 ? A_REVERSE : 0);
+            term_blanks(20);
+            term_attr(0);
+            term_text("|", 1, 1);
+        }
+        until_q();
         return 0;
     }
     if (cmd == "uninit") {

@@ -3,9 +3,10 @@
 //
 //   tmpldrv [options] TEMPLATE [ARG ...]
 //
-// initform(0), then scan_form (or putform with edit 0 under -p) over
-// TEMPLATE with the arguments ARG, then ESC ] 2 ; <<END>> BEL (a window
-// title, not shown on the screen) and a normal end. The
+// The locale's character type from the environment, initform(0), then
+// scan_form (or putform with edit 0 under -p) over TEMPLATE with the
+// arguments ARG, then ESC ] 2 ; <<END>> BEL (a window title, not shown on
+// the screen) and a normal end. The
 // field list is written to the file given with -o (one line per field, its
 // choices after it), with the scanner's final row, column and attribute.
 //
@@ -24,6 +25,7 @@
 #include "form/form_priv.h"
 #include "tests/support/argscript.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,6 +154,7 @@ int main(int argc, char **argv)
     }
     script = &args;
 
+    setlocale(LC_CTYPE, "");     // as a program using the library does
     initform(0);
     form_args &ap = *args.cursor();
     fldlist_t list{nullptr, nullptr};
