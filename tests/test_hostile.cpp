@@ -250,9 +250,9 @@ TEST(HostileStorm, RandomBytesAndEscapeSequencesThenTheFormStillAnswers)
     EXPECT_NE(pty.screen().find("Phone Number"), std::string::npos) << pty.screen();
 
     // A lone ESC may still be waiting for its next byte; ^E then comes as
-    // that byte and once more on its own.
+    // that byte, vorn waits for a key again, and ^E comes once more.
     pty.type("\x05");
-    if (!pty.wait_text("No fax sent.", 3000))
+    if (pty.wait_idle())
         pty.type("\x05");
     EXPECT_TRUE(pty.wait_text("No fax sent.")) << pty.screen();
     EXPECT_EQ(pty.wait_exit(), 0);
