@@ -378,7 +378,7 @@ TEST(FormLists, ValidChoicesCutAnItemTooLongForTheMessage)
     EXPECT_NE(p.raw().find("<CL>Valid choices: A, " + std::string(506, 'B') + "\a<EL><2;1>     <2;1>"),
               std::string::npos)
         << p.raw();
-    EXPECT_EQ(out_of(p), "buf=[     ]\nlisted=0\n");
+    EXPECT_EQ(out_of(p), "buf=[     ]\nitem_whole=0\n");
     p.type("q");
     EXPECT_EQ(p.wait_exit(), 0);
 }
