@@ -85,6 +85,16 @@ struct entry {
     char tmpname[512];
 };
 
+// The sendfax command: room for every piece at its longest (each value
+// escaped in its buffer, the copy's name escaped, the option words), so no
+// value the form takes can make it too long.
+constexpr size_t COMMAND_MAX = 8192;
+static_assert(sizeof(entry::when) + sizeof(entry::comments) + sizeof(entry::subject) + sizeof(entry::company) +
+                      sizeof(entry::file_word) + sizeof(entry::to) + sizeof(entry::phone) +
+                      2 * sizeof(entry::tmpname) + 128 <=
+                  COMMAND_MAX,
+              "the longest sendfax command must fit");
+
 // The text buffer of an entry field (the notify field has none).
 static char *text_of(entry &e, entry_field f)
 {
@@ -341,7 +351,7 @@ static bool destination_pieces(char *cmd, size_t size, entry &e)
 int main(int argc, char **argv)
 {
     static entry e;   // zero-filled: every value starts empty, notify "No"
-    char command[1024];
+    char command[COMMAND_MAX];
 
     command_line(argc, argv);
     startup_checks();
