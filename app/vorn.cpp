@@ -231,8 +231,9 @@ static int fill_form(entry &e)
 {
     entry_field at = FIELD_PHONE;
     for (;;) {
-        int r = putform_from(at, 1, 0, 1, getinfo, e.phone, e.file, e.to, e.company, e.subject,
-                             e.when, &e.notify, e.c1, e.c2, e.c3, e.c4);
+        // A file name is used as typed: a leading blank is part of it.
+        int r = putform_from(at, 1, 0, 1, getinfo, e.phone, form_keep_blanks(e.file), e.to, e.company,
+                             e.subject, e.when, &e.notify, e.c1, e.c2, e.c3, e.c4);
         if (r < 0)
             return r;
         at = first_fault(e);

@@ -129,7 +129,8 @@ bool stored_blank(const fld_t *f, const char *c, size_t n)
     return f->type == F_OPEN ? b < 0x80 && isspace(b) : b == ' ';
 }
 
-// stored_span of any text of `room` bytes laid out as f's.
+// stored_span of any text of `room` bytes laid out as f's: from the first
+// non-blank (from the start where leading blanks are kept) to the last.
 text_span span_of(const fld_t *f, const char *text, size_t room)
 {
     const size_t len = strnlen(text, room);
@@ -146,7 +147,7 @@ text_span span_of(const fld_t *f, const char *text, size_t room)
             break;
         if (!blank) {
             if (!any)
-                s.first = at;
+                s.first = f->keep_blanks ? 0 : at;
             any = true;
             s.end = at + cl;
         }
@@ -303,6 +304,8 @@ void scroll_text_init(fld_t *f, int preset)
         while (i < n && isspace(static_cast<unsigned char>(v[i])))
             i++;
         f->filled = i < n;
+        if (f->keep_blanks && f->filled)
+            i = 0;
         while (i < n) {
             const int c = mb_char_len(v + i, n - i);
             if (c == 0)

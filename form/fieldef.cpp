@@ -218,6 +218,7 @@ void take_variable(fspec_t &s, fld_t *rec, form_args *ap)
         const size_t suffix = strlen(rec->suffix);
         const form_arg &a = arg_chars(ap, s.spec, text + suffix);
         rec->value = a.cp;
+        rec->keep_blanks = rec->type == F_STRING && (a.flags & FORM_KEEP_BLANKS) != 0;
         s.vsize = a.size;
         rec->vsize = a.size ? a.size : text + suffix;
         return;
@@ -308,7 +309,8 @@ void format_value(fld_t *rec, const char *fmt, T... v)
 
 // ------------------------------------------------ initial text, by type
 
-// The caller's string from its first non-blank, characters only.
+// The caller's string from its first non-blank (from its start where its
+// leading blanks are kept), characters only.
 void init_string(const field_init &s, fld_t *rec)
 {
     blankfield(rec);
@@ -319,6 +321,8 @@ void init_string(const field_init &s, fld_t *rec)
     while (i < n && isspace(static_cast<unsigned char>(v[i])))
         i++;
     rec->filled = i < n;
+    if (rec->keep_blanks && rec->filled)
+        i = 0;
     // The characters take the place of as many blank cells.
     char text[fld_bufsize(FLD_MAX_WIDTH)];
     size_t len = copy_chars(text, v + i, n - i, rec->width);

@@ -258,6 +258,7 @@ struct fld_t {
     size_t vsize;        // bytes of a text variable: its size as the call showed it, else width + 1
     int32_t span;        // a field that scrolls: the columns of its text (more than width); else 0
     int32_t scroll;      // the first column of the text shown
+    int32_t keep_blanks; // a text's leading blanks are part of its value (FORM_KEEP_BLANKS)
     char buf[];          // fld_bufsize(widest) bytes, part of the record's allocation
 };
 
