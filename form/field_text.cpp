@@ -277,8 +277,7 @@ void show_cells(const fld_t *f)
     // A value formatted past the width (a number with a bound beyond it)
     // is shown whole: the field holds it so.
     const int k0 = f->echo ? mb_put(f->buf, buf_room(f), f->fill) : 0;
-    for (int k = k0; k < f->width; k++)
-        putchar(f->fill);
+    put_fill(f, f->width - k0);
 }
 
 void paint_fill(const fld_t *f)
