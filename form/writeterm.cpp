@@ -16,11 +16,14 @@
 // kept (a form's positions are fixed).
 //
 // The model (form_term.model) knows where the cursor is, which rows are
-// blank and which attributes are in force, so term_move sends nothing to
-// where the cursor is and otherwise the fewest bytes of the address and
-// the entry's relative moves; term_blanks skips blanks over blank cells and
-// uses `rp` or `ec` where they are cheaper than spaces; the clears skip
-// what is blank already. Output written with stdio around these routines
+// blank (and the blank tail of the row last written), and which attributes
+// are in force, so term_move sends nothing to where the cursor is and
+// otherwise the fewest bytes of the address and the entry's relative
+// moves; term_blanks moves over blank cells where that is shorter and uses
+// `rp` or `ec` where they are cheaper than spaces (term_text sends a long
+// run of blanks inside a text so too); the clears skip what is blank
+// already. The usual parameterised moves and `rp` are made here, without
+// tgoto: a paint asks for many. Output written with stdio around these routines
 // is not seen: its writers call term_unknown (move_to does it itself).
 #include "form/form_priv.h"
 
