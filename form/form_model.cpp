@@ -51,10 +51,13 @@ void added(fldlist_t *list, const paint_item *it)
 
 }  // namespace
 
-void model_text(fldlist_t *list, paint_kind kind, int row, int col, int attr,
-                const char *text, size_t n)
+int model_text(fldlist_t *list, paint_kind kind, int row, int col, int attr,
+               const char *text, size_t n)
 {
-    added(list, add(list, kind, row, col, attr, text, n));
+    paint_item *it = add(list, kind, row, col, attr, text, n);
+    it->cells = mb_cells(text, n);
+    added(list, it);
+    return it->cells;
 }
 
 void model_field(fldlist_t *list, const fld_t *f)

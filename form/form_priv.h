@@ -36,6 +36,8 @@ struct term_model_t {
     bool known;            // row and col hold the cursor's place
     int row, col;          // 1-based
     int blank_row;         // every row from this one on is blank; 0: none known
+    int tail_row;          // and this row from tail_col on; 0: none known
+    int tail_col;
     int attr_sent;         // the attribute bits in force; -1: not known
     int attr_want;         // what term_attr asked for the text that follows
 };
@@ -165,6 +167,8 @@ void term_clear();
 // after `cd` the rows below (and the cursor's, from column 1) are.
 void term_clear_eol();
 void term_clear_eos();
+// Is the whole row known blank?
+bool term_row_blank(int row);
 // Forget the cursor's place and every blank row: after output written
 // around the model (stdio), after a suspend, after move_to.
 void term_unknown();
@@ -323,6 +327,7 @@ struct paint_item {
     bool placed;           // a position directive comes before it: the cursor goes there first
     bool mark_on;          // PAINT_LINE_MARK: "^S" (else "~S")
     const fld_t *field;    // PAINT_FIELD
+    int cells;             // the terminal cells of text
     char text[];           // the bytes drawn, NUL-terminated (none for a field)
 };
 
@@ -344,8 +349,9 @@ struct fldlist_t {
 };
 
 // The items (form_model). Each adds one, copying n bytes of text; while
-// the list has a live painter, the item is drawn at once.
-void model_text(fldlist_t *list, paint_kind kind, int row, int col, int attr,
+// the list has a live painter, the item is drawn at once. model_text
+// returns the text's cells.
+int model_text(fldlist_t *list, paint_kind kind, int row, int col, int attr,
                 const char *text, size_t n);
 void model_field(fldlist_t *list, const fld_t *f);
 void model_line_mark(fldlist_t *list, int row, int col, bool on);

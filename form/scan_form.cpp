@@ -38,8 +38,7 @@ struct scan_t {
 // Literal text at the place, which moves on by its cells.
 void literal(scan_t &s, const char *text, size_t n)
 {
-    model_text(s.list, PAINT_TEXT, *s.row, *s.col, *s.attr, text, n);
-    *s.col += mb_cells(text, n);
+    *s.col += model_text(s.list, PAINT_TEXT, *s.row, *s.col, *s.attr, text, n);
 }
 
 // "\c": the character c (all its bytes) as literal text.

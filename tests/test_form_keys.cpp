@@ -316,13 +316,14 @@ rig::Options termdrv_job(const std::string &command, const std::string &term)
 }
 
 // The whole form of THREE on "marker", as a repaint sends it, with the
-// cursor at <row;col>.
-std::string marker_repaint(const std::vector<std::string> &cells, const std::string &cursor)
+// cursor at <row;col>: each field's text, its blanks over the cleared row
+// as a move to its end (shorter there than the spaces).
+std::string marker_repaint(const std::vector<std::string> &texts, const std::string &cursor)
 {
     std::string s = "<CL><CE>";
-    for (size_t i = 0; i < cells.size(); i++)
-        s += "<" + std::to_string(2 + i) + ";0>" + cells[i];
-    return s + "<23;0><EL><23;5>" + BANNER_ESC + "<CS>" + cursor;
+    for (size_t i = 0; i < texts.size(); i++)
+        s += "<" + std::to_string(2 + i) + ";0>" + texts[i] + "<" + std::to_string(2 + i) + ";10>";
+    return s + "<23;5>" + BANNER_ESC + "<CS>" + cursor;
 }
 
 // ^Z (typed, or SIGTSTP sent): the terminal is given back (attributes off,
@@ -351,7 +352,7 @@ TEST(FormSuspend, GivesTheTerminalBackAndRepaintsOnContinue)
         mark = p.raw_mark();
         kill(pid, SIGCONT);
         ASSERT_TRUE(ready(p));
-        EXPECT_EQ(p.raw_since(mark), marker_repaint({"ab        ", "cd        ", "          "}, "<3;2>"));
+        EXPECT_EQ(p.raw_since(mark), marker_repaint({"ab", "cd", ""}, "<3;2>"));
         EXPECT_EQ(p.settings_now().c_lflag & (ICANON | ECHO), 0u);
         p.type("e\r");
         ASSERT_EQ(p.wait_exit(), 0);
@@ -498,7 +499,7 @@ TEST(FormRepaint, CtrlLOrSigwinchPaintsEverythingAgain)
             ASSERT_TRUE(p.wait_raw("<4;1>", mark));
             ASSERT_TRUE(ready(p));
         }
-        EXPECT_EQ(p.raw_since(mark), marker_repaint({"ab        ", "          ", "cd        "}, "<4;1>"));
+        EXPECT_EQ(p.raw_since(mark), marker_repaint({"ab", "", "cd"}, "<4;1>"));
     }
 }
 

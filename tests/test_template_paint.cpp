@@ -64,7 +64,7 @@ TEST(TemplateScanner, Positions)
          {"@3;3;@4;4;X"}, "<3;3>X"},
         {"a directive at the very end moves nothing", {"ab@7;7;"}, "ab",
          "row=7 col=7 attr=0"},
-        {"the screen's corners", {"@1;1;a@24;80;b"}, "<0;0>a<23;79>b"},
+        {"the screen's corners", {"@1;1;a@24;80;b"}, "a<23;79>b"},
     });
 }
 
@@ -80,7 +80,7 @@ TEST(TemplateScanner, Centring)
         {"every '~' byte counts as a directive, escaped or not", {"@1;c;\\~abc"},
          "<0;37>~abc"},
         {"78 characters: column 1", {"@1;c;" + std::string(78, 'x')},
-         "<0;0>" + std::string(78, 'x')},
+         std::string(78, 'x')},
         {"a field counts its specifier's bytes", {"@1;c;%5s", "c6:"}, "<0;37>     "},
     });
 }
@@ -90,7 +90,7 @@ TEST(TemplateScanner, AttributesAndLineMarks)
     check({
         {"directives alone write nothing", {"^R^*~R~*^B^_~B~_"}, "", "row=1 col=1 attr=0"},
         {"text after a start and an end", {"^*a~*b"}, "<MD>a<ME>b"},
-        {"adding a bit does not send me", {"^*a^Rb~*c"}, "<MD>a<MD><MR>b<ME><MR>c",
+        {"adding a bit does not send me", {"^*a^Rb~*c"}, "<MD>a<MR>b<ME><MR>c",
          "row=1 col=4 attr=4"},
         {"every attribute in bit order", {"^_^R^*^Bx"}, "<MB><MD><MR><US>x",
          "row=1 col=2 attr=15"},
@@ -196,7 +196,7 @@ TEST(TemplateFields, StringFields)
 {
     const std::string pad21(21, ' ');
     check_fields({
-        {"leading blanks skipped, filled", {"%!*29s", "c64:   555 1234"}, "555 1234" + pad21,
+        {"leading blanks skipped, filled", {"%!*29s", "c64:   555 1234"}, "555 1234<0;29>",
          {{"buf", "555 1234" + pad21}, {"filled", "1"}, {"required", "1"}, {"preset", "1"},
           {"width", "29"}, {"type", "1"}, {"prec", "-1"}, {"echo", "1"}, {"var", "0"}}},
         {"reverse on a terminal without it: fill is '_'",
@@ -248,13 +248,13 @@ TEST(TemplateFields, NumberFields)
         {"$ minimum excludes", {"%*5>$d", "i0", "I-1"}, "     ", {{"lmin", "0"}}},
         {"long", {"%*6l", "L-12345"}, "-12345", {{"type", "3"}, {"lmin", "-99999"}}},
         {"long with precision", {"%*4.3l", "L7"}, "007 ", {{"buf", "007 "}}},
-        {"hex right-justified upper case", {"%*8x", "U255"}, "      FF",
+        {"hex right-justified upper case", {"%*8x", "U255"}, "<0;6>FF",
          {{"buf", "      FF"}, {"type", "6"}, {"lmin", "0"}, {"lmax", "-1"}}},
         {"hex fill shows on a terminal without reverse", {"^R%*8x", "U255"}, "______FF",
          {{"fill", "_"}}, "marker-noattr"},
         {"hex bounds are unsigned", {"%*8<4294967295x", "U4294967295"}, "FFFFFFFF",
          {{"lmax", "-1"}}},
-        {"hex above its maximum", {"%*8<255x", "U256"}, "        ", {{"filled", "0"}}},
+        {"hex above its maximum", {"%*8<255x", "U256"}, "<0;8>", {{"filled", "0"}}},
         {"hex $ maximum of -1 is the largest", {"%*8<$x", "i-1", "U4000000000"}, "EE6B2800", {}},
         {"hex precision", {"%*2.4x", "U10"}, "000A", {{"width", "4"}}},
         // printf's own rule: no digit at all for a zero at precision 0.
@@ -263,17 +263,17 @@ TEST(TemplateFields, NumberFields)
          {{"buf", "3.14    "}, {"type", "4"}, {"dmin", "-9999.99"}, {"dmax", "99999.99"}}},
         {"precision widens a float", {"%*3.2f", "f1.5"}, "1.50 ", {{"width", "5"}}},
         {"double", {"%*8.2F", "D-9999.5"}, "-9999.50", {{"type", "5"}}},
-        {"double below its minimum", {"%*8.2F", "D-10000"}, "        ", {{"filled", "0"}}},
+        {"double below its minimum", {"%*8.2F", "D-10000"}, "<0;8>", {{"filled", "0"}}},
         {"NaN compares neither way: shown", {"%*8.2F", "Dnan"}, "nan     ", {{"filled", "1"}}},
         {"precision 0", {"%*4.0F", "D12.7"}, "13  ", {{"dmax", "9999"}, {"dmin", "-999"}}},
         {"int literal for a double bound", {"%*6.1<$F", "i100", "D99.96"}, "100.0 ",
          {{"dmax", "100"}}},
-        {"double bound", {"%*6.1>$F", "d-2.5", "D-3"}, "      ", {{"dmin", "-2.5"}}},
-        {"template bound of a float", {"%*6.1<10.5f", "f10.6"}, "      ", {{"dmax", "10.5"}}},
+        {"double bound", {"%*6.1>$F", "d-2.5", "D-3"}, "<0;6>", {{"dmin", "-2.5"}}},
+        {"template bound of a float", {"%*6.1<10.5f", "f10.6"}, "<0;6>", {{"dmax", "10.5"}}},
         {"a float at its bound is shown", {"%*6.2<10f", "f10"}, "10.00 ", {{"filled", "1"}}},
         {"a formatted value too long for the buffer starts blank",
          {"%*3.1<$F", "d1e300", "D1e40"}, "    ", {{"filled", "0"}}},
-        {"not preset: default bounds, blank", {"%8.2f", "f1"}, "        ",
+        {"not preset: default bounds, blank", {"%8.2f", "f1"}, "<0;8>",
          {{"dmin", "-9999.99"}, {"filled", "0"}}},
     });
 }
@@ -291,9 +291,9 @@ TEST(TemplateFields, ListFields)
          {{"cur", "0:NO"}}},
         {"not preset: the first item", {"%[No,yes]", "I1"}, "[NO ]", {{"cur", "0:NO"}}},
         {"brackets in normal display around the field's attributes",
-         {"^R%*[No,yes]", "I1"}, "[<MR>YES<ME>]<MR>", {{"attr", "4"}, {"fill", " "}}},
+         {"^R%*[No,yes]", "I1"}, "[<MR>YES<ME>]", {{"attr", "4"}, {"fill", " "}}},
         {"a bracket after attributed text is in normal display",
-         {"^RPick: %*[No,yes]~R", "I0"}, "<MR>Pick: <ME>[<MR>NO <ME>]<MR>",
+         {"^RPick: %*[No,yes]~R", "I0"}, "<MR>Pick: <ME>[<MR>NO <ME>]",
          {{"col", "8"}, {"attr", "4"}}},
         {"list fill is a space even without reverse", {"^R%*[No,yes]", "I0"}, "[NO ]",
          {{"fill", " "}}, "marker-noattr"},
@@ -356,10 +356,10 @@ TEST(TemplateScanner, PlacesInCells)
 TEST(TemplateFields, ReadOnlyFields)
 {
     check({
-        {"string left-justified", {"%#10s|", "sabc"}, "abc       |", "row=1 col=12 attr=0"},
+        {"string left-justified", {"%#10s|", "sabc"}, "abc<0;10>|", "row=1 col=12 attr=0"},
         {"int", {"%#5d", "I42"}, "   42", "row=1 col=6 attr=0"},
         {"int left-justified", {"%#-5d|", "I42"}, "42   |"},
-        {"int after text, wider than the number", {"N=%#9d|", "I42"}, "N=       42|"},
+        {"int after text, wider than the number", {"N=%#9d|", "I42"}, "N=<0;9>42|"},
         {"hex zero-padded", {"%#4x", "U255"}, "00FF"},
         {"double with precision", {"%#.2F", "D3.14159"}, "3.14"},
         {"double with precision 0", {"%#.0F|", "D2.7"}, "3|"},
@@ -372,7 +372,7 @@ TEST(TemplateFields, ReadOnlyFields)
         {"choice negative", {"%#[No,yes]", "I-1"}, "[   ]"},
         {"characters before [ are ignored", {"%#,:[a,b]", "I1"}, "[b]"},
         {"a list without items", {"%#[]|", "I0"}, "[]|"},
-        {"choice with attributes", {"^R%#[No,yes]", "I1"}, "[<MR>yes<ME>]<MR>"},
+        {"choice with attributes", {"^R%#[No,yes]", "I1"}, "[<MR>yes<ME>]"},
         {"value with attributes", {"^*%#3d", "I1"}, "<MD>  1"},
         {"string from an array without NUL", {"%#s|", "S3:abcdef"}, "abc|"},
         {"string array of unknown size", {"%#s|", "Cdef"}, "def|"},
