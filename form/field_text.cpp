@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vornform {
+
 namespace {
 
 // The byte offset of a cell of a text of `room` bytes.
@@ -691,3 +693,5 @@ void blank_list(fld_t *f)
         f->buf[f->width] = '\0';
     move_first(f);
 }
+
+}  // namespace vornform

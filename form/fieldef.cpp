@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vornform {
+
 namespace {
 
 // The highest item number whose bit (1 << n) an int holds as a positive value.
@@ -502,3 +504,5 @@ const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
     *newfld = rec;
     return s.pos;
 }
+
+}  // namespace vornform

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vornform {
+
 namespace {
 
 // A report is one status line: logError's text never holds more.
@@ -101,3 +103,5 @@ void model_release(fldlist_t *list)
     }
     list->items = list->items_last = nullptr;
 }
+
+}  // namespace vornform

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <termios.h>
 
+// Everything here is the library's own: in a namespace of its own, so that
+// no name can meet one a program defines for itself.
+namespace vornform {
+
 // ---------------------------------------------------------------- terminal
 
 enum {
@@ -681,5 +685,10 @@ size_t mb_upper(const char *s, size_t n, char *out);
 // `fill` when that is not 0, through the screen model (term_text); returns
 // the cells put.
 int mb_put(const char *s, size_t n, int fill);
+
+}  // namespace vornform
+
+// The library's sources and tests use the names as they are.
+using namespace vornform;
 
 #endif

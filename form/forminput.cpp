@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vornform {
+
 namespace {
 
 // The control keys the editor knows, as getKchar returns them.
@@ -451,3 +453,5 @@ int forminput(fldlist_t *list, int start, int noesc, int edit)
         }
     }
 }
+
+}  // namespace vornform

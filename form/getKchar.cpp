@@ -65,6 +65,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace vornform {
+
 namespace {
 
 // The control bytes the decoder gives a meaning of its own.
@@ -455,7 +457,7 @@ int key_of(int c)
 
 }  // namespace
 
-void ungetKchar(int c)
+extern "C" void ungetKchar(int c)
 {
     if (dec.ungetcnt < UNGET_MAX)
         dec.unget[dec.ungetcnt++] = c;
@@ -493,7 +495,7 @@ static int next_key(bool flush)
     }
 }
 
-int getKchar()
+extern "C" int getKchar()
 {
     form_need_init("getKchar");
     return next_key(true);
@@ -503,3 +505,5 @@ int getKchar_more()
 {
     return next_key(false);
 }
+
+}  // namespace vornform

@@ -42,7 +42,11 @@
 // After everything else: its capability macros have short, common names.
 #include <term.h>
 
+namespace vornform {
+
+extern "C" {
 fm_t fm;
+}
 form_term_t form_term;
 
 // Default page-key strings: previous and next page for "xterm", then the
@@ -266,7 +270,7 @@ void form_mode_undone()
 
 }  // namespace
 
-int uiSetForm(int mode)
+extern "C" int uiSetForm(int mode)
 {
     if (form_term.in_form)
         return 0;
@@ -305,7 +309,7 @@ int uiSetForm(int mode)
     return 0;
 }
 
-void uiSetNorm()
+extern "C" void uiSetNorm()
 {
     // Before form mode was entered there are no saved settings to apply.
     if (form_term.in_form)
@@ -415,7 +419,7 @@ void form_sig_handler(int sig)
     _exit(128 + sig);   // a default action that did not end the process
 }
 
-void form_sig_window(bool open)
+extern "C" void form_sig_window(bool open)
 {
     sigset_t s = form_signals();
     sigprocmask(open ? SIG_UNBLOCK : SIG_BLOCK, &s, nullptr);
@@ -631,7 +635,7 @@ void form_load_entry()
     default_page_keys(term);
 }
 
-void initform(int mode)
+extern "C" void initform(int mode)
 {
     // A signal during start-up waits for the first key wait.
     sigset_t sigs = all_signals();
@@ -650,3 +654,5 @@ void initform(int mode)
     if (form_paste_able())
         writeterm(fm.BE);
 }
+
+}  // namespace vornform

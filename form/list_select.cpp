@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vornform {
+
 namespace {
 
 // Upper case for the ASCII letters only, whatever the locale's case rules.
@@ -310,3 +312,5 @@ void fbadlist(fld_t *f)
     blank_list(f);
     term_attr(f->attr);
 }
+
+}  // namespace vornform

@@ -30,6 +30,8 @@
 #include <cwchar>
 #include <cwctype>
 
+namespace vornform {
+
 static bool held;
 static int held_codeset;
 
@@ -350,3 +352,5 @@ size_t mb_upper(const char *s, size_t n, char *out)
     memcpy(out, tmp, len);
     return len;
 }
+
+}  // namespace vornform

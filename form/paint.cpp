@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vornform {
+
 namespace {
 
 // The cursor to the item's place when a position directive or undrawn
@@ -125,3 +127,5 @@ void paint_form(const fldlist_t *list)
     for (const paint_item *it = list->items; it; it = it->next)
         paint_item_at(p, *it);
 }
+
+}  // namespace vornform

@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vornform {
+
 namespace {
 
 // The banner is the screen's last line, centred on its 80 columns.
@@ -68,12 +70,12 @@ void show_banner(int noesc)
 
 }  // namespace
 
-int putformv(int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
+extern "C" int putformv(int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
 {
     return putformv_from(0, drawmode, noesc, edit, tmpl, ap);
 }
 
-int putformv_from(int field, int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
+extern "C" int putformv_from(int field, int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
 {
     form_need_init("putform");
     int row = 1, col = 1, attr = 0;
@@ -117,3 +119,5 @@ void form_repaint(const fldlist_t *list, const fld_t *cur, int row, int col)
     term_move(row, col);
     term_attr(cur->attr);
 }
+
+}  // namespace vornform

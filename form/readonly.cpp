@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vornform {
+
 enum { TEXT_MAX = 79 };
 
 namespace {
@@ -158,3 +160,5 @@ const char *readonly(fldlist_t *list, const char *spec, int row, int *col, int a
     *col += model_text(list, PAINT_READONLY, row, *col, attr, text, n);
     return tp + 1;
 }
+
+}  // namespace vornform

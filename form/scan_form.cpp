@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vornform {
+
 enum { SCREEN_ROWS = 24, SCREEN_COLS = 80 };
 
 namespace {
@@ -210,3 +212,5 @@ void scan_form(const char *tmpl, int drawmode, int *attr, int *row, int *col,
         }
     }
 }
+
+}  // namespace vornform

@@ -34,6 +34,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vornform {
+
 static int writechar(int c)
 {
     putc(c, stdout);
@@ -102,7 +104,7 @@ static void put_bytes(const char *s, size_t n)
         putc_unlocked(s[i], stdout);
 }
 
-void writeterm(const char *capability)
+extern "C" void writeterm(const char *capability)
 {
     // A slot not loaded yet sends nothing, as an empty capability does.
     if (!capability || !*capability)
@@ -695,3 +697,5 @@ void term_clear_eos()
         tail_blank();
     }
 }
+
+}  // namespace vornform
