@@ -10,6 +10,7 @@
 // printed its request id, it says the fax was queued.
 #include "test_app_form.h"
 
+#include <algorithm>
 #include <csignal>
 #include <random>
 #include <regex>
@@ -248,7 +249,14 @@ TEST(EndToEndDocuments, InterruptAfterTheRequestIdReportsTheQueuedJob)
         std::vector<int> before = faxqueue::job_ids(q);
         rig::Pty p(o);
         ASSERT_TRUE(accept_form(p, "doc.txt")) << p.screen();
-        ASSERT_TRUE(p.wait_for([&] { return fs::exists(wd / "sendfax.done"); }, 60000)) << p.screen();
+        // The queue has the job once sendfax.done is there; the linger has
+        // begun once its sleep runs. A signal in between reaches a shell
+        // that holds it back until the command it then starts has ended.
+        ASSERT_TRUE(p.wait_for([&] {
+            std::set<std::string> run = session_processes(p.pid());
+            return fs::exists(wd / "sendfax.done") &&
+                   std::any_of(run.begin(), run.end(), [](const std::string &s) { return s.ends_with(" (sleep)"); });
+        })) << p.screen();
         if (w.sig != 0)
             p.signal(w.sig);
         else if (w.hangup)
