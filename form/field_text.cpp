@@ -247,7 +247,7 @@ void erase_back(fld_t *f, int *col)
         erase_cell(f, *col);
     }
     if (is_list(f))
-        f->listed = 0;
+        f->item_whole = 0;
 }
 
 void clear_field(fld_t *f, int *col)
@@ -267,7 +267,7 @@ void clear_field(fld_t *f, int *col)
         f->buf[i] = blank;
     put_fill(f, f->width);
     if (is_list(f))
-        f->listed = 0;
+        f->item_whole = 0;
     *col = f->col;
     move_first(f);
 }
@@ -290,7 +290,7 @@ void paint_fill(const fld_t *f)
 
 void blank_list(fld_t *f)
 {
-    f->listed = 0;
+    f->item_whole = 0;
     move_first(f);
     for (int i = 0; i < f->width; i++)
         f->buf[i] = static_cast<char>(f->fill);

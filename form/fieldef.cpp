@@ -23,6 +23,9 @@
 
 namespace {
 
+// The highest item number whose bit (1 << n) an int holds as a positive value.
+enum { MASK_TOP_ITEM = 30 };
+
 // What the specifier says before the record exists, and what the options
 // told about the bounds.
 struct fspec_t {
@@ -371,7 +374,7 @@ void init_choice(const field_init &s, fld_t *rec)
         if (s.maxgiven) {
             // 1 shifted left by the number, as a value: for a negative
             // number a fraction, which exceeds only a mask of 0 or less.
-            if (v < 0 ? rec->lmax <= 0 : v > 30 || (1 << v) > rec->lmax)
+            if (v < 0 ? rec->lmax <= 0 : v > MASK_TOP_ITEM || (1 << v) > rec->lmax)
                 v = 0;
         } else if (static_cast<unsigned>(v) > static_cast<unsigned>(rec->nchoice - 1)) {
             v = 0;
@@ -385,7 +388,7 @@ void init_choice(const field_init &s, fld_t *rec)
             }
     }
     show_choice(rec, c);
-    rec->listed = 1;
+    rec->item_whole = 1;
 }
 
 // The node whose text is the caller's name (suffix off), else the first.
@@ -408,7 +411,7 @@ void init_dir(const field_init &s, fld_t *rec)
     if (!rec->curchoice && rec->choices)
         show_choice(rec, rec->choices);
     // With no name to offer there is no current choice to show.
-    rec->listed = rec->curchoice != nullptr;
+    rec->item_whole = rec->curchoice != nullptr;
 }
 
 // The caller's text upper-cased, cut to the width; not preset, the first item.
@@ -416,7 +419,7 @@ void init_open(const field_init &s, fld_t *rec)
 {
     if (!s.preset) {
         show_choice(rec, rec->choices);
-        rec->listed = 1;
+        rec->item_whole = 1;
         return;
     }
     const char *v = static_cast<const char *>(rec->value);
@@ -434,7 +437,7 @@ void init_open(const field_init &s, fld_t *rec)
     rec->buf[end] = '\0';
     to_caps(rec->buf);
     pad(rec);
-    rec->listed = 0;
+    rec->item_whole = 0;
 }
 
 void blankfield(fld_t *rec)

@@ -248,7 +248,7 @@ struct fld_t {
     double dmax;
     void *value;
     int32_t attr;
-    int32_t listed;
+    int32_t item_whole;  // a list item is shown whole (the space bar steps on from it)
     int32_t nchoice;
     int32_t blank_item;  // an item begins with a blank (the space bar may match it)
     choice_t *choices;

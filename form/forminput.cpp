@@ -288,7 +288,7 @@ void delete_key(editor &e)
     if (e.f->width > 0)
         erase_cell(e.f, e.col);
     if (is_list(e.f))
-        e.f->listed = 0;
+        e.f->item_whole = 0;
 }
 
 // A printable key: typed into the field by its kind.

@@ -27,6 +27,8 @@
 static const char STOP_CHARS[] = "%@;+-";
 
 enum { PATH_MAX_LEN = 127, NAME_MAX_LEN = 127, SUFFIX_MAX_LEN = 11 };
+// The items a selection mask can keep: one bit each.
+enum { MASK_ITEMS = 32 };
 
 // The specifier up to and with the character at `pos` is not one.
 [[noreturn]] static void illegal(const char *spec, const char *pos)
@@ -174,7 +176,7 @@ static const char *item_list(const char *spec, const char *pos, fld_t *rec)
             int len;
             const char *text = next_choice(&pos, &len);
             bool keep = mask == 0 ||
-                        (item < 32 && (static_cast<uint32_t>(mask) >> item & 1u));
+                        (item < MASK_ITEMS && (static_cast<uint32_t>(mask) >> item & 1u));
             if (keep) {
                 // The field shows a choice whole; one that cannot fit the
                 // field's buffer (an explicit width far too small) is refused.

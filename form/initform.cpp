@@ -476,40 +476,61 @@ unsigned name_key(const char *id)
     return static_cast<unsigned char>(id[0]) << 8 | static_cast<unsigned char>(id[1]);
 }
 
-// A 64-bit filter of the names wanted: most of strcodes' 414 names are
-// passed over on one test.
-uint64_t name_bit(unsigned key)
+// The names wanted, open-addressed by their two bytes: each of strcodes'
+// 414 names costs a probe or two. `fm` and `own` index fm_caps and
+// term_caps (-1: not there).
+struct name_slot {
+    uint16_t key;
+    int8_t fm, own;
+};
+enum { NAME_SLOTS = 128 };
+
+unsigned name_hash(unsigned key)
 {
-    return uint64_t{1} << ((key * 40503u) >> 10 & 63);
+    return (key * 40503u) >> 9 & (NAME_SLOTS - 1);
+}
+
+name_slot &slot_of(name_slot *table, unsigned key)
+{
+    unsigned h = name_hash(key);
+    while (table[h].key && table[h].key != key)
+        h = (h + 1) & (NAME_SLOTS - 1);
+    return table[h];
 }
 
 standard_t read_standard()
 {
+    static_assert(sizeof fm_caps / sizeof fm_caps[0] < 128 && sizeof term_caps / sizeof term_caps[0] < 128);
+    name_slot table[NAME_SLOTS] = {};
+    for (size_t k = 0; k < fm_ncaps; k++) {
+        if (strcmp(fm_caps[k].id, "me") == 0)
+            continue;
+        name_slot &n = slot_of(table, name_key(fm_caps[k].id));
+        n = {static_cast<uint16_t>(name_key(fm_caps[k].id)), static_cast<int8_t>(k), n.key ? n.own : int8_t{-1}};
+    }
+    for (size_t k = 0; k < term_ncaps; k++) {
+        name_slot &n = slot_of(table, name_key(term_caps[k].id));
+        n = {static_cast<uint16_t>(name_key(term_caps[k].id)), n.key ? n.fm : int8_t{-1}, static_cast<int8_t>(k)};
+    }
     standard_t st{};
-    uint64_t wanted = 0;
-    for (const fm_cap_t &c : fm_caps)
-        wanted |= name_bit(name_key(c.id));
-    for (const term_cap_t &c : term_caps)
-        wanted |= name_bit(name_key(c.id));
     const TERMTYPE *tp = cur_term ? &cur_term->type : nullptr;
     const size_t count = tp ? (tp->num_Strings < STRCOUNT ? tp->num_Strings : STRCOUNT) : 0;
     for (size_t i = 0; i < count && strcodes[i]; i++) {
         const char *code = strcodes[i];
         if (!code[0] || !code[1] || code[2])
             continue;
-        const unsigned key = name_key(code);
-        if (!(wanted & name_bit(key)))
+        const name_slot &n = slot_of(table, name_key(code));
+        if (!n.key)
             continue;
-        for (size_t k = 0; k < fm_ncaps; k++)
-            if (!st.fm_found[k] && name_key(fm_caps[k].id) == key && strcmp(fm_caps[k].id, "me") != 0) {
-                st.fm[k] = tp->Strings[i];
-                st.fm_found[k] = true;
-            }
-        for (size_t k = 0; k < term_ncaps; k++)
-            if (!st.own_found[k] && name_key(term_caps[k].id) == key) {
-                st.own[k] = tp->Strings[i];
-                st.own_found[k] = true;
-            }
+        // The first entry of a name is tgetstr's.
+        if (n.fm >= 0 && !st.fm_found[n.fm]) {
+            st.fm[n.fm] = tp->Strings[i];
+            st.fm_found[n.fm] = true;
+        }
+        if (n.own >= 0 && !st.own_found[n.own]) {
+            st.own[n.own] = tp->Strings[i];
+            st.own_found[n.own] = true;
+        }
     }
     return st;
 }

@@ -85,7 +85,7 @@ void clear_marks(fld_t *f)
 // fieldchars stores the character at the cursor either way.
 void keep_typed(fld_t *f, const char *ch, size_t n, int offset)
 {
-    if (f->listed == 1) {
+    if (f->item_whole == 1) {
         memset(f->buf, 0, static_cast<size_t>(f->width) + 1);
         memcpy(f->buf, ch, n);
         f->buf[n] = '\0';
@@ -118,12 +118,12 @@ void show_matched_item(fld_t *f, int offset, int *row, int *col)
     if (f->type == F_CHOICE) {
         *row = f->row;
         *col = f->col;
-        f->listed = 1;
+        f->item_whole = 1;
     } else {
         if (offset + 1 < f->width)
             ++*col;
         term_move(*row, *col);
-        f->listed = 0;
+        f->item_whole = 0;
     }
 }
 
@@ -131,7 +131,7 @@ void show_matched_item(fld_t *f, int offset, int *row, int *col)
 // directory list; an item shown whole is blanked first.
 void type_toward_items(fld_t *f, const char *ch, size_t n, int *row, int *col)
 {
-    if (f->listed == 1) {
+    if (f->item_whole == 1) {
         paint_fill(f);
         *row = f->row;
         *col = f->col;
@@ -141,7 +141,7 @@ void type_toward_items(fld_t *f, const char *ch, size_t n, int *row, int *col)
         *col = fieldchars(f, ch, n, *col);
     else
         *col = fieldchars(f, &c, 1, *col);
-    f->listed = 0;
+    f->item_whole = 0;
 }
 
 // The space bar shows the item after the one shown last (the first at the
@@ -152,7 +152,7 @@ void show_next_item(fld_t *f, int *row, int *col)
     fieldstring(f, f->curchoice->text);
     *row = f->row;
     *col = f->col;
-    f->listed = 1;
+    f->item_whole = 1;
 }
 
 // Open list: free text, in capitals. A character over a different one
@@ -181,7 +181,7 @@ void type_free_text(fld_t *f, const char *ch, size_t n, int offset, int *row, in
         term_move(*row, *col);
     }
     *col = fieldchars(f, up, n, *col);
-    f->listed = 0;
+    f->item_whole = 0;
 }
 
 }  // namespace

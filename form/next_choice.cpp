@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstring>
 
-static char choice[80];
+// An item of at most 79 characters and its NUL.
+enum { ITEM_MAX = 79 };
+static char choice[ITEM_MAX + 1];
 
 char *next_choice(const char **p, int *len)
 {

@@ -23,6 +23,9 @@
 
 namespace {
 
+// The banner is the screen's last line, centred on its 80 columns.
+enum { BANNER_ROW = 24, SCREEN_COLS = 80 };
+
 struct banner_t {
     const char *name;
     const char *text;
@@ -47,13 +50,13 @@ const shown_form *showing;
 void show_banner(int noesc)
 {
     const char *text = banner_strings[noesc ? 1 : 3].text;
-    move_to(24, 1);
+    move_to(BANNER_ROW, 1);
     writeterm(fm.ce);
     reset_attr(0);
-    // Centred on 80 columns; the unsigned halving drops the remainder.
+    // The unsigned halving drops the remainder.
     unsigned len = static_cast<unsigned>(strlen(text));
-    int column = static_cast<int>((80u - len) / 2u) - 1;
-    move_to(24, column + 1);
+    int column = static_cast<int>((SCREEN_COLS - len) / 2u) - 1;
+    move_to(BANNER_ROW, column + 1);
     fputs(text, stdout);
 }
 

@@ -147,7 +147,7 @@ TEST(TemplateLists, DirectoryListFromAVariableWithSuffix)
     EXPECT_EQ(tmpl::field(r, 1, "suffix"), ".ps");
     EXPECT_EQ(tmpl::field(r, 1, "type"), "8");
     EXPECT_EQ(tmpl::field(r, 1, "required"), "1");
-    EXPECT_EQ(tmpl::field(r, 1, "listed"), "1");
+    EXPECT_EQ(tmpl::field(r, 1, "item_whole"), "1");
     EXPECT_EQ(tmpl::field(r, 1, "cur"), "0:" + d.first(".ps"));
     // Not preset: the first name; the scanner advances width + 2.
     EXPECT_EQ(r.paint, "<2;2>[" + d.first(".ps") + "]x");
@@ -271,7 +271,7 @@ TEST(TemplateLists, DirectoryThatCannotBeOpenedOrIsEmpty)
         EXPECT_EQ(tmpl::field(r, 1, "nchoice"), "0");
         EXPECT_EQ(tmpl::field(r, 1, "width"), "0");
         EXPECT_EQ(tmpl::field(r, 1, "cur"), "-");
-        EXPECT_EQ(tmpl::field(r, 1, "listed"), "0");
+        EXPECT_EQ(tmpl::field(r, 1, "item_whole"), "0");
         EXPECT_EQ(tmpl::field(r, 1, "buf"), "");
         EXPECT_EQ(tmpl::choices(r, 1), "");
         EXPECT_NE(r.fields.find("end row=5 col=15 attr=0"), std::string::npos) << r.fields;

@@ -9,7 +9,7 @@
 //       fbadlist on a choice field built here (not by a template, so its
 //       items may be longer than any template allows): item k is LEN
 //       copies of the letter 'A' + k; records the field's text and
-//       `listed`, then waits for a key
+//       `item_whole`, then waits for a key
 //   formdrv [-n NOESC] [-e EDIT] [-m DRAWMODE] [-r ROUNDS] [-f FIELD] [-w] TEMPLATE ARG...
 //       any template; each ARG becomes one argument of putformv, in order,
 //       in the letters of tests/support/argscript.h; with -f the form
@@ -115,12 +115,13 @@ int badlist(int width, const std::vector<int> &lens)
     f->width = width;
     f->prec = -1;
     f->type = F_CHOICE;
-    f->listed = 1;
+    f->item_whole = 1;
     memset(f->buf, 'x', static_cast<size_t>(width));
     choice_t *last = nullptr;
     for (size_t k = 0; k < lens.size(); k++) {
-        choice_t *c = static_cast<choice_t *>(calloc(1, sizeof(choice_t)));
-        c->text = static_cast<char *>(calloc(static_cast<size_t>(lens[k]) + 1, 1));
+        // The text in the node's own allocation, as the library makes them.
+        choice_t *c = static_cast<choice_t *>(calloc(1, sizeof(choice_t) + static_cast<size_t>(lens[k]) + 1));
+        c->text = reinterpret_cast<char *>(c + 1);
         memset(c->text, 'A' + static_cast<int>(k % 26), static_cast<size_t>(lens[k]));
         c->index = static_cast<int>(k);
         if (last) {
@@ -139,7 +140,7 @@ int badlist(int width, const std::vector<int> &lens)
     f->curchoice = f->choices;
     fbadlist(f);
     FILE *fp = out_file();
-    fprintf(fp, "buf=[%s]\nlisted=%d\n", f->buf, f->listed);
+    fprintf(fp, "buf=[%s]\nitem_whole=%d\n", f->buf, f->item_whole);
     fclose(fp);
     getKchar();
     fldlist_t list{f, f};

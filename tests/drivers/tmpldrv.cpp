@@ -69,10 +69,10 @@ void dump(const char *path, const fldlist_t &list, int row, int col, int attr)
         fprintf(f,
                 "field seq=%d row=%d col=%d width=%d type=%d fill='%c' required=%d filled=%d "
                 "echo=%d preset=%d prec=%d lmin=%d lmax=%d dmin=%.10g dmax=%.10g attr=%d "
-                "listed=%d nchoice=%d suffix=[%s] buf=[%s]",
+                "item_whole=%d nchoice=%d suffix=[%s] buf=[%s]",
                 r->seq, r->row, r->col, r->width, r->type, r->fill, r->required, r->filled,
                 r->echo, r->preset, r->prec, r->lmin, r->lmax, r->dmin, r->dmax, r->attr,
-                r->listed, r->nchoice, r->suffix, vis(r->buf).c_str());
+                r->item_whole, r->nchoice, r->suffix, vis(r->buf).c_str());
         if (r->curchoice)
             fprintf(f, " cur=%d:%s", r->curchoice->index, vis(r->curchoice->text).c_str());
         else
