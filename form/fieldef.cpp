@@ -166,6 +166,30 @@ fld_t *new_record(fldlist_t *list, const fspec_t &s, int row, int col, int attr)
     return rec;
 }
 
+// A text field whose variable holds more than its cells scrolls: the
+// record grows to hold the whole text, which the field text then sets up.
+fld_t *scroll_record(fldlist_t *list, fld_t *rec, int preset)
+{
+    const int span = fld_scroll_cols(rec->type, rec->width, rec->vsize);
+    if (span == 0)
+        return rec;
+    const size_t old = sizeof(fld_t) + fld_bufsize(rec->width);
+    const size_t size = sizeof(fld_t) + fld_bufsize(span);
+    fld_t *grown = static_cast<fld_t *>(realloc(rec, size));
+    if (!grown)
+        form_error(FORM_ABORT, "\nfieldef: can't allocate memory\n");
+    if (size > old)
+        memset(reinterpret_cast<char *>(grown) + old, 0, size - old);
+    if (grown->prev)
+        grown->prev->next = grown;
+    else
+        list->first = grown;
+    list->last = grown;
+    grown->span = span;
+    scroll_text_init(grown, preset);
+    return grown;
+}
+
 // The options and the type, through getfspec, taking each '$' bound's
 // argument as it comes.
 void read_options(fldlist_t *list, fspec_t &s, fld_t *rec, form_args *ap)
@@ -236,10 +260,13 @@ void pad(fld_t *rec)
 size_t copy_chars(char *to, const char *s, size_t n, int width)
 {
     size_t at = 0;
-    for (int k = 0; k < width && at < n; k++) {
+    for (int k = 0; at < n;) {
         int len = mb_char_len(s + at, n - at);
         if (len == 0)
             break;
+        k += mb_cell_cols(s + at, n - at);
+        if (k > width)
+            break;          // a wide character that would pass the last cell
         memcpy(to + at, s + at, static_cast<size_t>(len));
         at += static_cast<size_t>(len);
     }
@@ -467,5 +494,7 @@ const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
     }
     check_precision(s, rec);
     type_of(rec->type)->init(field_init{s.preset, s.mingiven, s.maxgiven, s.vsize}, rec);
+    rec = scroll_record(list, rec, s.preset);
+    *newfld = rec;
     return s.pos;
 }

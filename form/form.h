@@ -47,6 +47,7 @@ typedef struct fm_t {
     char *CE, *CS, *WE, *WS;
     char *kN, *kP, *khlp;
     char *kD, *kB, *kend;          /* Delete, Shift-Tab, End ("@7") */
+    char *kI;                      /* Insert */
     char *BE, *BD, *PS, *PE;       /* bracketed paste: on, off, start, end */
     char area[1024];
 } fm_t;
@@ -88,7 +89,8 @@ enum {
     FORM_K_DELETE, FORM_K_BTAB, FORM_K_END,
     /* Not a key: the screen must be painted again (the program was
        resumed, or the window changed size). */
-    FORM_K_REPAINT
+    FORM_K_REPAINT,
+    FORM_K_INSERT
 };
 
 int getKchar(void);

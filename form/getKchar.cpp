@@ -126,7 +126,7 @@ constexpr key_entry keys[] = {
     {&fm_t::kN, K_PGDN, OWN, nullptr}, {&fm_t::kP, K_PGUP, OWN, nullptr},
     {&fm_t::khlp, K_HELP, OWN, nullptr},
     {&fm_t::kD, K_DELETE, OWN, nullptr}, {&fm_t::kB, K_BTAB, OWN, nullptr},
-    {&fm_t::kend, K_END, OWN, nullptr},
+    {&fm_t::kend, K_END, OWN, nullptr}, {&fm_t::kI, K_INSERT, OWN, nullptr},
     {&fm_t::PS, PASTE, OWN, nullptr},
     {&fm_t::kd, K_DOWN, TWIN, nullptr}, {&fm_t::ku, K_UP, TWIN, nullptr},
     {&fm_t::kl, K_LEFT, TWIN, nullptr}, {&fm_t::kr, K_RIGHT, TWIN, nullptr},
@@ -138,7 +138,7 @@ constexpr key_entry keys[] = {
 constexpr char *fm_t::*own_slots[] = {
     &fm_t::kd, &fm_t::ku, &fm_t::kl, &fm_t::kr, &fm_t::k1, &fm_t::k2,
     &fm_t::k3, &fm_t::k4, &fm_t::kh, &fm_t::kC, &fm_t::kN, &fm_t::kP,
-    &fm_t::khlp, &fm_t::kD, &fm_t::kB, &fm_t::kend, &fm_t::PS,
+    &fm_t::khlp, &fm_t::kD, &fm_t::kB, &fm_t::kend, &fm_t::kI, &fm_t::PS,
 };
 
 constexpr bool own_slots_cover_keys()

@@ -89,6 +89,7 @@ const fm_cap_t fm_caps[] = {
     {"kD", &fm_t::kD, nullptr, false},
     {"kB", &fm_t::kB, nullptr, false},
     {"@7", &fm_t::kend, nullptr, false},
+    {"kI", &fm_t::kI, nullptr, false},
     {"BE", &fm_t::BE, nullptr, false},
     {"BD", &fm_t::BD, nullptr, false},
     {"PS", &fm_t::PS, nullptr, false},
@@ -106,6 +107,7 @@ const term_cap_t term_caps[] = {
     {"DO", &form_term_t::down_n}, {"UP", &form_term_t::up_n},
     {"RI", &form_term_t::right_n}, {"LE", &form_term_t::left_n},
     {"ec", &form_term_t::erase_n}, {"rp", &form_term_t::repeat},
+    {"vs", &form_term_t::vs}, {"ve", &form_term_t::ve},
 };
 const size_t term_ncaps = sizeof term_caps / sizeof term_caps[0];
 

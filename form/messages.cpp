@@ -45,3 +45,8 @@ void fbadchar(fld_t *f, int offset)
     if (const char *msg = type_of(f->type)->bad_char)
         field_message(f, f->col + offset, msg);
 }
+
+void no_composite(const fld_t *f, int col)
+{
+    field_message(f, col, "No character combines with this accent here!!\a");
+}

@@ -212,7 +212,7 @@ TEST(FormKeys, PasteOverflowRingsOnceAndASingleFieldIsNotAccepted)
 // a cut one is dropped whole, and a repaint shows the characters as typed.
 TEST(FormKeys, PastedCharactersOfTheLocale)
 {
-    rig::Pty p(drv({"@3;1;%6s@4;1;%4s", "c21:", "c21:"}, "xterm", {{"LC_ALL", "C.UTF-8"}}));
+    rig::Pty p(drv({"@3;1;%6s@4;1;%4s", "c21:", "c17:"}, "xterm", {{"LC_ALL", "C.UTF-8"}}));
     ASSERT_TRUE(ready(p));
     ASSERT_TRUE(keys(p, std::string(PS) + "Müller\nÅsa Öberg" + PE));
     EXPECT_EQ(p.row(2), "Müller");
@@ -759,7 +759,7 @@ std::vector<std::string> ticked(const std::string &text, size_t from, size_t to)
 // and end also in the other keypad form (ESC O x for ESC [ x and the other
 // way round, as terminals send them with keypad transmit off or on);
 // ESC [ Z, what terminals send for Shift-Tab outside keypad mode, where the
-// entry names none; and keys it has no use for (Insert, F5, Ctrl-Left),
+// entry names none; and keys it has no use for (F5, Ctrl-Left),
 // read whole and rung off. Empty when there is no such entry.
 struct EntryStrings {
     std::string typed, decoded;
@@ -776,7 +776,7 @@ EntryStrings entry_strings(const std::string &term)
         {"k3", FORM_K_F3, false}, {"k4", FORM_K_F4, false}, {"kh", FORM_K_HOME, true},
         {"kC", FORM_K_CLEAR, false}, {"kN", FORM_K_PGDN, false}, {"kP", FORM_K_PGUP, false},
         {"%1", FORM_K_HELP, false}, {"kD", FORM_K_DELETE, false}, {"kB", FORM_K_BTAB, false},
-        {"@7", FORM_K_END, true},
+        {"@7", FORM_K_END, true}, {"kI", FORM_K_INSERT, false},
     };
     EntryStrings k;
     static char entry[4096];
@@ -800,8 +800,8 @@ EntryStrings entry_strings(const std::string &term)
             add(twin, c.code);
         }
     }
-    k.typed += "\x1b[2~\x1b[15~\x1b[1;5D";
-    k.decoded += "\a\a\a";
+    k.typed += "\x1b[15~\x1b[1;5D";
+    k.decoded += "\a\a";
     return k;
 }
 
