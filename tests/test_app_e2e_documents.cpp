@@ -10,6 +10,7 @@
 // printed its request id, it says the fax was queued.
 #include "test_app_form.h"
 
+#include <algorithm>
 #include <csignal>
 #include <random>
 #include <regex>
@@ -54,6 +55,18 @@ bool accept_form(rig::Pty &p, const std::string &doc)
         return false;
     p.type("5551234\t" + doc + "\r");
     return true;
+}
+
+// Whether signal `sig` waits to be taken by process `pid` (its own or its
+// threads' shared pending set, from /proc/PID/status).
+bool signal_pending(pid_t pid, int sig)
+{
+    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+            if (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1)
+                return true;
+    return false;
 }
 
 // The request id sendfax printed, "" when none.
@@ -228,11 +241,12 @@ TEST(EndToEndDocuments, InterruptAfterTheRequestIdReportsTheQueuedJob)
     struct Way {
         const char *what;
         int sig;              // to vorn; 0: the interrupt key, or a hang-up
-        const char *linger;   // seconds sendfax takes after the queue took the job
+        const char *linger;   // seconds sendfax takes after the queue took the job;
+                              // "": until vorn has taken the signal
         bool hangup;          // the terminal then shows nothing more
     } ways[] = {
-        {"SIGTERM, sendfax ends by itself", SIGTERM, "1", false},
-        {"SIGHUP, sendfax ends by itself", SIGHUP, "1", false},
+        {"SIGTERM, sendfax ends by itself", SIGTERM, "", false},
+        {"SIGHUP, sendfax ends by itself", SIGHUP, "", false},
         {"SIGINT, sendfax ended after the wait", SIGINT, "60", false},
         {"SIGQUIT, sendfax ended after the wait", SIGQUIT, "60", false},
         {"interrupt key", 0, "60", false},
@@ -244,13 +258,29 @@ TEST(EndToEndDocuments, InterruptAfterTheRequestIdReportsTheQueuedJob)
         write_file(wd / "doc.txt", "page one\n");
         rig::Options o = vorn_in(wd, q);
         o.env["PATH"] = fixtures + "/lingering:/usr/bin:/bin";
-        o.env["SENDFAX_LINGER"] = w.linger;
+        if (*w.linger)
+            o.env["SENDFAX_LINGER"] = w.linger;
+        else
+            o.env["SENDFAX_RELEASE"] = wd / "release";
         std::vector<int> before = faxqueue::job_ids(q);
         rig::Pty p(o);
         ASSERT_TRUE(accept_form(p, "doc.txt")) << p.screen();
-        ASSERT_TRUE(p.wait_for([&] { return fs::exists(wd / "sendfax.done"); }, 60000)) << p.screen();
+        // The queue has the job once sendfax.done is there; the linger has
+        // begun once its sleep runs. A signal in between reaches a shell
+        // that holds it back until the command it then starts has ended.
+        ASSERT_TRUE(p.wait_for([&] {
+            std::set<std::string> run = session_processes(p.pid());
+            return fs::exists(wd / "sendfax.done") &&
+                   std::any_of(run.begin(), run.end(), [](const std::string &s) { return s.ends_with(" (sleep)"); });
+        })) << p.screen();
         if (w.sig != 0)
             p.signal(w.sig);
+        if (!*w.linger) {
+            // sendfax ends by itself once vorn has taken the signal (it is
+            // no longer pending), not before.
+            ASSERT_TRUE(p.wait_for([&] { return !signal_pending(p.pid(), w.sig); })) << p.screen();
+            write_file(wd / "release", "");
+        }
         else if (w.hangup)
             p.hangup();
         else
