@@ -12,7 +12,7 @@ CMAKE_BUILD = cmake --build $(1) -j $(JOBS) $(2) -- --no-print-directory
 # queue: tools/run.sh); what only the tests need on top. netpbm is what
 # sendfax converts PNG and JPEG documents with (only a Recommends of
 # hylafax-client, which an install without recommends leaves out).
-BUILD_PKGS = g++ cmake make libncurses-dev ncurses-term
+BUILD_PKGS = g++ cmake make libncurses-dev ncurses-term unicode-data
 RUN_PKGS   = $(BUILD_PKGS) netpbm
 TEST_PKGS  = $(BUILD_PKGS) pkg-config libgtest-dev libvterm-dev strace valgrind \
              hylafax-client hylafax-server ghostscript locales netpbm

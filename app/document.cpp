@@ -165,7 +165,9 @@ static bool copy_document(int doc, const char *file, int tmpfd, const char *tmpn
 enum { FILTER_SLACK = 64 << 10 };
 static int filter_document(int doc, const char *file, const char *quoted)
 {
-    char command[1024];
+    // Room for the longest escaped name (the field takes 1023 bytes) and the
+    // copy's word.
+    char command[4096];
     int n = snprintf(command, sizeof command, "tr -d \"\\4\" < \"%s\" > %s", quoted, tempfile_word());
     if (n < 0 || static_cast<size_t>(n) >= sizeof command) {
         puts("Fax command line too long.");

@@ -72,15 +72,28 @@ static bool has_white(const char *s)
 
 // The form's eleven value buffers and what the run makes of them. Each text
 // buffer holds twice its field's width and the NUL: escaping may double it.
+// File Name's takes a long path (the field scrolls over it), so the name
+// is escaped into a buffer twice its size instead, as is the name expanded.
 struct entry {
-    char phone[64], file[120], to[96], company[80], subject[80], when[11];
+    char phone[64], file[1024], to[96], company[80], subject[80], when[11];
     char c1[200], c2[200], c3[200], c4[200];
     int notify;
+    char file_word[2048];  // the file name escaped, for the -i word
     char document[1024];   // the file name expanded, for opening it
     char quoted[2048];     // the same escaped, for the filter command
     char comments[800];
     char tmpname[512];
 };
+
+// The sendfax command: room for every piece at its longest (each value
+// escaped in its buffer, the copy's name escaped, the option words), so no
+// value the form takes can make it too long.
+constexpr size_t COMMAND_MAX = 8192;
+static_assert(sizeof(entry::when) + sizeof(entry::comments) + sizeof(entry::subject) + sizeof(entry::company) +
+                      sizeof(entry::file_word) + sizeof(entry::to) + sizeof(entry::phone) +
+                      2 * sizeof(entry::tmpname) + 128 <=
+                  COMMAND_MAX,
+              "the longest sendfax command must fit");
 
 // The text buffer of an entry field (the notify field has none).
 static char *text_of(entry &e, entry_field f)
@@ -218,8 +231,9 @@ static int fill_form(entry &e)
 {
     entry_field at = FIELD_PHONE;
     for (;;) {
-        int r = putform_from(at, 1, 0, 1, getinfo, e.phone, e.file, e.to, e.company, e.subject,
-                             e.when, &e.notify, e.c1, e.c2, e.c3, e.c4);
+        // A file name is used as typed: a leading blank is part of it.
+        int r = putform_from(at, 1, 0, 1, getinfo, e.phone, form_keep_blanks(e.file), e.to, e.company,
+                             e.subject, e.when, &e.notify, e.c1, e.c2, e.c3, e.c4);
         if (r < 0)
             return r;
         at = first_fault(e);
@@ -232,8 +246,9 @@ static int fill_form(entry &e)
 // ISO-8859-1, then every one escaped, and the expanded document name too.
 static void clean_values(entry &e)
 {
-    char *texts[] = {e.to, e.phone, e.file, e.company, e.subject, e.c1, e.c2, e.c3, e.c4, e.when};
-    const size_t sizes[] = {sizeof e.to, sizeof e.phone, sizeof e.file, sizeof e.company,
+    memcpy(e.file_word, e.file, sizeof e.file);
+    char *texts[] = {e.to, e.phone, e.file_word, e.company, e.subject, e.c1, e.c2, e.c3, e.c4, e.when};
+    const size_t sizes[] = {sizeof e.to, sizeof e.phone, sizeof e.file_word, sizeof e.company,
                             sizeof e.subject, sizeof e.c1, sizeof e.c2, sizeof e.c3,
                             sizeof e.c4, sizeof e.when};
     for (char *t : texts)
@@ -326,7 +341,7 @@ static bool destination_pieces(char *cmd, size_t size, entry &e)
         }
     if (e.to[0] == '\0' && e.company[0] == '\0' && e.subject[0] == '\0' && e.comments[0] == '\0')
         fits = fits && append(cmd, size, " -n ");
-    fits = fits && append(cmd, size, " -i \"%s\" ", e.file);
+    fits = fits && append(cmd, size, " -i \"%s\" ", e.file_word);
     if (e.to[0] != '\0')
         fits = fits && append(cmd, size, " -d \"%s@%s\" ", e.to, e.phone);
     else
@@ -337,7 +352,7 @@ static bool destination_pieces(char *cmd, size_t size, entry &e)
 int main(int argc, char **argv)
 {
     static entry e;   // zero-filled: every value starts empty, notify "No"
-    char command[1024];
+    char command[COMMAND_MAX];
 
     command_line(argc, argv);
     startup_checks();

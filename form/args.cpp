@@ -13,7 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace vornform {
+
+extern "C" {
 void (*form_fatal_hook)(int how) = nullptr;
+}
 
 // The end itself, once the terminal is given back: abort() (for the
 // programmer's core file) or exit(-1), whose hook gives it back once more.
@@ -143,3 +147,5 @@ bool frm_read_int(const char *s, long long *out)
     *out = sign * (v > 1000000 ? 1000000 : v);
     return true;
 }
+
+}  // namespace vornform

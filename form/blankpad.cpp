@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace vornform {
+
 void blankpad(char *str, int size)
 {
     if (size < 1)
@@ -24,3 +26,5 @@ void pad_cells(char *str, size_t cap, int cells)
         str[n++] = ' ';
     str[n] = '\0';
 }
+
+}  // namespace vornform

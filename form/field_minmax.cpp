@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace vornform {
+
 int field_minint(int width)
 {
     double v = -(pow_ten(width - 1) - 1);
@@ -42,3 +44,5 @@ double field_maxflt(int width, int prec)
         return pow_ten(width) - 1;
     return pow_ten(width - prec - 1) - pow_ten(-prec);
 }
+
+}  // namespace vornform

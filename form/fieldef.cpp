@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vornform {
+
 namespace {
 
 // The highest item number whose bit (1 << n) an int holds as a positive value.
@@ -166,6 +168,30 @@ fld_t *new_record(fldlist_t *list, const fspec_t &s, int row, int col, int attr)
     return rec;
 }
 
+// A text field whose variable holds more than its cells scrolls: the
+// record grows to hold the whole text, which the field text then sets up.
+fld_t *scroll_record(fldlist_t *list, fld_t *rec, int preset)
+{
+    const int span = fld_scroll_cols(rec->type, rec->width, rec->vsize);
+    if (span == 0)
+        return rec;
+    const size_t old = sizeof(fld_t) + fld_bufsize(rec->width);
+    const size_t size = sizeof(fld_t) + fld_bufsize(span);
+    fld_t *grown = static_cast<fld_t *>(realloc(rec, size));
+    if (!grown)
+        form_error(FORM_ABORT, "\nfieldef: can't allocate memory\n");
+    if (size > old)
+        memset(reinterpret_cast<char *>(grown) + old, 0, size - old);
+    if (grown->prev)
+        grown->prev->next = grown;
+    else
+        list->first = grown;
+    list->last = grown;
+    grown->span = span;
+    scroll_text_init(grown, preset);
+    return grown;
+}
+
 // The options and the type, through getfspec, taking each '$' bound's
 // argument as it comes.
 void read_options(fldlist_t *list, fspec_t &s, fld_t *rec, form_args *ap)
@@ -194,6 +220,7 @@ void take_variable(fspec_t &s, fld_t *rec, form_args *ap)
         const size_t suffix = strlen(rec->suffix);
         const form_arg &a = arg_chars(ap, s.spec, text + suffix);
         rec->value = a.cp;
+        rec->keep_blanks = rec->type == F_STRING && (a.flags & FORM_KEEP_BLANKS) != 0;
         s.vsize = a.size;
         rec->vsize = a.size ? a.size : text + suffix;
         return;
@@ -236,10 +263,13 @@ void pad(fld_t *rec)
 size_t copy_chars(char *to, const char *s, size_t n, int width)
 {
     size_t at = 0;
-    for (int k = 0; k < width && at < n; k++) {
+    for (int k = 0; at < n;) {
         int len = mb_char_len(s + at, n - at);
         if (len == 0)
             break;
+        k += mb_cell_cols(s + at, n - at);
+        if (k > width)
+            break;          // a wide character that would pass the last cell
         memcpy(to + at, s + at, static_cast<size_t>(len));
         at += static_cast<size_t>(len);
     }
@@ -281,7 +311,8 @@ void format_value(fld_t *rec, const char *fmt, T... v)
 
 // ------------------------------------------------ initial text, by type
 
-// The caller's string from its first non-blank, characters only.
+// The caller's string from its first non-blank (from its start where its
+// leading blanks are kept), characters only.
 void init_string(const field_init &s, fld_t *rec)
 {
     blankfield(rec);
@@ -292,6 +323,8 @@ void init_string(const field_init &s, fld_t *rec)
     while (i < n && isspace(static_cast<unsigned char>(v[i])))
         i++;
     rec->filled = i < n;
+    if (rec->keep_blanks && rec->filled)
+        i = 0;
     // The characters take the place of as many blank cells.
     char text[fld_bufsize(FLD_MAX_WIDTH)];
     size_t len = copy_chars(text, v + i, n - i, rec->width);
@@ -467,5 +500,9 @@ const char *fieldef(fldlist_t *list, const char *spec, fld_t **newfld,
     }
     check_precision(s, rec);
     type_of(rec->type)->init(field_init{s.preset, s.mingiven, s.maxgiven, s.vsize}, rec);
+    rec = scroll_record(list, rec, s.preset);
+    *newfld = rec;
     return s.pos;
 }
+
+}  // namespace vornform

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace vornform {
+
 namespace {
 
 // nchoice nodes from `choices`; a node's text is part of it.
@@ -36,3 +38,5 @@ void fldrelease(fldlist_t *list)
     list->first = nullptr;
     reset_attr(0);
 }
+
+}  // namespace vornform

@@ -47,6 +47,7 @@ typedef struct fm_t {
     char *CE, *CS, *WE, *WS;
     char *kN, *kP, *khlp;
     char *kD, *kB, *kend;          /* Delete, Shift-Tab, End ("@7") */
+    char *kI;                      /* Insert */
     char *BE, *BD, *PS, *PE;       /* bracketed paste: on, off, start, end */
     char area[1024];
 } fm_t;
@@ -88,7 +89,8 @@ enum {
     FORM_K_DELETE, FORM_K_BTAB, FORM_K_END,
     /* Not a key: the screen must be painted again (the program was
        resumed, or the window changed size). */
-    FORM_K_REPAINT
+    FORM_K_REPAINT,
+    FORM_K_INSERT
 };
 
 int getKchar(void);
@@ -114,6 +116,11 @@ extern void (*form_fatal_hook)(int how);
    them with the FORM_ macros below and hand it to putforma(); C++'s
    putform() builds the same array from its own arguments. Whether an
    argument fits the specifier that takes it is checked when it is taken. */
+/* A text field's value is normally stored from its first non-blank; with
+   this flag on its char array, leading blanks are part of the value (a file
+   name, say, whose leading blank names another file). */
+enum { FORM_KEEP_BLANKS = 1 };
+
 enum {
     FORM_ARG_INT, FORM_ARG_DOUBLE,
     FORM_ARG_INT_P, FORM_ARG_LONG_P, FORM_ARG_UINT_P, FORM_ARG_FLOAT_P, FORM_ARG_DOUBLE_P,
@@ -143,6 +150,7 @@ struct form_arg {
         const char *cs;
     };
     size_t size;         // bytes of a char array the call can see; 0 when unknown
+    unsigned flags = 0;  // FORM_KEEP_BLANKS for a char array: see form_keep_blanks()
 
     constexpr form_arg(int v) : kind(INT), i(v), size(0) {}
     constexpr form_arg(double v) : kind(DOUBLE), d(v), size(0) {}
@@ -166,6 +174,16 @@ struct form_arg {
     template <class P, typename ptr_to_<P, const char>::type = 0>
     constexpr form_arg(P &&p) : kind(CSTR), cs(p), size(0) {}
 };
+
+// A char array whose leading blanks are part of the value: a text field
+// stores and shows its text from its first cell, not its first non-blank
+// (FORM_KEEP_BLANKS).
+template <size_t N> constexpr form_arg form_keep_blanks(char (&a)[N])
+{
+    form_arg r(a);
+    r.flags = FORM_KEEP_BLANKS;
+    return r;
+}
 
 // The argument cursor: consumed strictly in template order.
 struct form_args {
@@ -193,6 +211,7 @@ typedef struct form_arg {
         const char *cs;
     } u;
     size_t size;         /* bytes of a char array; 0 when unknown */
+    unsigned flags;      /* FORM_KEEP_BLANKS for a char array: see FORM_CHARS_KEEP */
 } form_arg;
 #endif
 
@@ -247,33 +266,35 @@ int putforma_from(int field, int drawmode, int noesc, int edit, const char *tmpl
 /* A pointer argument: its kind K, its member m, and a T * only. */
 #define FORM_PTR_(K, m, p, T) \
     { FORM_ARG_##K, { .m = (p) }, \
-      FORM_CHECK_(FORM_IS_(p, T *), FORM_##K##_needs_a_pointer_to_##T, "FORM_" #K " needs a pointer to " #T) }
+      FORM_CHECK_(FORM_IS_(p, T *), FORM_##K##_needs_a_pointer_to_##T, "FORM_" #K " needs a pointer to " #T), 0 }
 
 /* Values: an int (or what promotes to one), a double (or an integer). */
 #define FORM_INT(v) \
     { FORM_ARG_INT, { .i = (v) }, \
       FORM_CHECK_(FORM_IS_((v) + 0, int) || FORM_IS_((v) + 0, unsigned), \
-                  FORM_INT_needs_an_int_value, "FORM_INT needs an int value") }
+                  FORM_INT_needs_an_int_value, "FORM_INT needs an int value"), 0 }
 #define FORM_DOUBLE(v) \
     { FORM_ARG_DOUBLE, { .d = (v) }, \
       FORM_CHECK_(FORM_IS_NUMBER_(v), \
-                  FORM_DOUBLE_needs_a_number, "FORM_DOUBLE needs a number") }
+                  FORM_DOUBLE_needs_a_number, "FORM_DOUBLE needs a number"), 0 }
 #define FORM_INT_P(p)      FORM_PTR_(INT_P, ip, p, int)
 #define FORM_LONG_P(p)     FORM_PTR_(LONG_P, lp, p, long)
 #define FORM_UINT_P(p)     FORM_PTR_(UINT_P, up, p, unsigned)
 #define FORM_FLOAT_P(p)    FORM_PTR_(FLOAT_P, fp, p, float)
 #define FORM_DOUBLE_P(p)   FORM_PTR_(DOUBLE_P, dp, p, double)
-#define FORM_CHARS(a) \
-    { FORM_ARG_CHARS, { .cp = (a) }, \
-      sizeof(a) + FORM_CHECK_(FORM_IS_ARRAY_(a), FORM_CHARS_needs_a_char_array_not_a_pointer, \
-                              "FORM_CHARS needs a char array, not a pointer") \
-                + FORM_CHECK_(!FORM_IS_ARRAY_(a) || FORM_IS_(&(a)[0], char *), \
-                              FORM_CHARS_needs_an_array_of_char, "FORM_CHARS needs an array of char") }
-#define FORM_CHARS_N(p, n) { FORM_ARG_CHARS, { .cp = (p) }, (n) }
+#define FORM_CHARS_SIZE_(a) \
+    (sizeof(a) + FORM_CHECK_(FORM_IS_ARRAY_(a), FORM_CHARS_needs_a_char_array_not_a_pointer, \
+                             "FORM_CHARS needs a char array, not a pointer") \
+               + FORM_CHECK_(!FORM_IS_ARRAY_(a) || FORM_IS_(&(a)[0], char *), \
+                             FORM_CHARS_needs_an_array_of_char, "FORM_CHARS needs an array of char"))
+#define FORM_CHARS(a) { FORM_ARG_CHARS, { .cp = (a) }, FORM_CHARS_SIZE_(a), 0 }
+/* The same array, its leading blanks part of the value (FORM_KEEP_BLANKS). */
+#define FORM_CHARS_KEEP(a) { FORM_ARG_CHARS, { .cp = (a) }, FORM_CHARS_SIZE_(a), FORM_KEEP_BLANKS }
+#define FORM_CHARS_N(p, n) { FORM_ARG_CHARS, { .cp = (p) }, (n), 0 }
 #define FORM_STR(s) \
     { FORM_ARG_CSTR, { .cs = (s) }, \
       FORM_CHECK_(FORM_IS_((s) + 0, const char *) || FORM_IS_((s) + 0, char *), \
-                  FORM_STR_needs_a_string, "FORM_STR needs a string") }
+                  FORM_STR_needs_a_string, "FORM_STR needs a string"), 0 }
 #define FORM_NARGS(args)   (sizeof(args) / sizeof((args)[0]))
 #endif
 

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vornform {
+
 namespace {
 
 // A report is one status line: logError's text never holds more.
@@ -51,10 +53,13 @@ void added(fldlist_t *list, const paint_item *it)
 
 }  // namespace
 
-void model_text(fldlist_t *list, paint_kind kind, int row, int col, int attr,
-                const char *text, size_t n)
+int model_text(fldlist_t *list, paint_kind kind, int row, int col, int attr,
+               const char *text, size_t n)
 {
-    added(list, add(list, kind, row, col, attr, text, n));
+    paint_item *it = add(list, kind, row, col, attr, text, n);
+    it->cells = mb_cells(text, n);
+    added(list, it);
+    return it->cells;
 }
 
 void model_field(fldlist_t *list, const fld_t *f)
@@ -98,3 +103,5 @@ void model_release(fldlist_t *list)
     }
     list->items = list->items_last = nullptr;
 }
+
+}  // namespace vornform

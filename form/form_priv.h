@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <termios.h>
 
+// Everything here is the library's own: in a namespace of its own, so that
+// no name can meet one a program defines for itself.
+namespace vornform {
+
 // ---------------------------------------------------------------- terminal
 
 enum {
@@ -36,6 +40,8 @@ struct term_model_t {
     bool known;            // row and col hold the cursor's place
     int row, col;          // 1-based
     int blank_row;         // every row from this one on is blank; 0: none known
+    int tail_row;          // and this row from tail_col on; 0: none known
+    int tail_col;
     int attr_sent;         // the attribute bits in force; -1: not known
     int attr_want;         // what term_attr asked for the text that follows
 };
@@ -95,6 +101,7 @@ struct form_term_t {
     char *cr, *down, *up, *left;                 // one step (cr, do, up, le)
     char *down_n, *up_n, *right_n, *left_n;      // n steps (DO, UP, RI, LE)
     char *erase_n, *repeat;                      // ec, rp
+    char *vs, *ve;                               // cursor very visible, normal
     bool move_safe;            // `ms`: attributes may stay on across a move
     term_model_t model;
     term_addresses_t addresses;
@@ -164,6 +171,8 @@ void term_clear();
 // after `cd` the rows below (and the cursor's, from column 1) are.
 void term_clear_eol();
 void term_clear_eos();
+// Is the whole row known blank?
+bool term_row_blank(int row);
 // Forget the cursor's place and every blank row: after output written
 // around the model (stdio), after a suspend, after move_to.
 void term_unknown();
@@ -180,7 +189,7 @@ enum {
     K_HOME = FORM_K_HOME, K_PGUP = FORM_K_PGUP, K_PGDN = FORM_K_PGDN,
     K_HELP = FORM_K_HELP, K_CLEAR = FORM_K_CLEAR,
     K_DELETE = FORM_K_DELETE, K_BTAB = FORM_K_BTAB, K_END = FORM_K_END,
-    K_REPAINT = FORM_K_REPAINT
+    K_REPAINT = FORM_K_REPAINT, K_INSERT = FORM_K_INSERT
 };
 
 int getKchar_cnt();
@@ -255,10 +264,14 @@ struct fld_t {
     choice_t *curchoice;
     char suffix[12];
     size_t vsize;        // bytes of a text variable: its size as the call showed it, else width + 1
+    int32_t span;        // a field that scrolls: the columns of its text (more than width); else 0
+    int32_t scroll;      // the first column of the text shown
+    int32_t keep_blanks; // a text's leading blanks are part of its value (FORM_KEEP_BLANKS)
     char buf[];          // fld_bufsize(widest) bytes, part of the record's allocation
 };
 
-// The text buffer: room for the field's width in cells of the longest
+// The text buffer: room for the field's columns (its width, or the span
+// of a field that scrolls) in cells of the longest
 // character (MB_CELL_MAX bytes, see mbchar), 23 bytes of slack (a formatted
 // value or a choice text may run past the width) and the NUL. fieldef
 // allocates it for the widest the field can become, so at whatever width
@@ -269,9 +282,14 @@ constexpr size_t fld_bufsize(int widest)
 {
     return static_cast<size_t>(widest) * MB_CELL_MAX + FLD_SLACK + 1;
 }
+// The columns of a field's text: its width, or the span of one that scrolls.
+inline int fld_cols(const fld_t *f)
+{
+    return f->span > f->width ? f->span : f->width;
+}
 inline int fld_textmax(const fld_t *f)
 {
-    return f->width * MB_CELL_MAX + FLD_SLACK;
+    return fld_cols(f) * MB_CELL_MAX + FLD_SLACK;
 }
 
 // The list kinds: shown between brackets, always required, space-filled.
@@ -313,6 +331,7 @@ struct paint_item {
     bool placed;           // a position directive comes before it: the cursor goes there first
     bool mark_on;          // PAINT_LINE_MARK: "^S" (else "~S")
     const fld_t *field;    // PAINT_FIELD
+    int cells;             // the terminal cells of text
     char text[];           // the bytes drawn, NUL-terminated (none for a field)
 };
 
@@ -334,8 +353,9 @@ struct fldlist_t {
 };
 
 // The items (form_model). Each adds one, copying n bytes of text; while
-// the list has a live painter, the item is drawn at once.
-void model_text(fldlist_t *list, paint_kind kind, int row, int col, int attr,
+// the list has a live painter, the item is drawn at once. model_text
+// returns the text's cells.
+int model_text(fldlist_t *list, paint_kind kind, int row, int col, int attr,
                 const char *text, size_t n);
 void model_field(fldlist_t *list, const fld_t *f);
 void model_line_mark(fldlist_t *list, int row, int col, bool on);
@@ -504,10 +524,14 @@ void fbadlist(fld_t *f);
 
 // ---------------------------------------------------------------- field text
 
-// The cells of a field's text (field_text). A cell is one character of one
-// or more bytes (mbchar); the cell operations keep the text a whole number
-// of characters within the buffer and echo what they change where the
-// field shows its text.
+// The cells of a field's text (field_text). A cell is one column of the
+// text; a character of one or more bytes (mbchar) fills one cell or two (a
+// wide one). The cell operations keep the text a whole number of
+// characters within the buffer and echo what they change where the field
+// shows its text. A field scrolls where its variable holds more bytes than
+// its cells could at their widest (fld_scroll_cols): its text is then
+// `span` columns, of which the field shows `width` from `scroll` on, with
+// '<' and '>' in its first and last cell where there is more that way.
 
 // The bytes of `buf` that may hold text: all but the last, which stays a NUL.
 size_t buf_room(const fld_t *f);
@@ -516,14 +540,27 @@ size_t cell_at(const fld_t *f, int cell);
 // Does the cell hold the single byte c? The character of n bytes at ch?
 bool cell_is(const fld_t *f, int cell, char c);
 bool cell_holds(const fld_t *f, int cell, const char *ch, size_t n);
-// Puts the n bytes at ch in place of the cell, moving the rest of the text
-// along; false, and nothing changed, when it would not fit.
+// Puts the n bytes at ch in place of the cell (and, for a wide character,
+// the next), moving the rest of the text along; a wide character it covers
+// half of leaves a blank in its other half. False, and nothing changed,
+// when it would not fit.
 bool set_cell(fld_t *f, int cell, const char *ch, size_t n);
 
+// The columns the text of a field with this width and variable size
+// scrolls over; 0 when it does not scroll.
+int fld_scroll_cols(int type, int width, size_t vsize);
+// A field that scrolls gets its whole text: the caller's value (preset),
+// from its first non-blank, then blanks to its span.
+void scroll_text_init(fld_t *f, int preset);
+// The text cell under screen column col, and the screen column of a cell.
+int cell_of(const fld_t *f, int col);
+int column_of(const fld_t *f, int cell);
 // The cells the field shows, where the terminal's cursor is: its text (not
-// a hidden field's) with blanks as the fill, fill after the text to the
-// width. The one place a field's visible cells are drawn.
+// a hidden field's) with blanks as the fill, the scroll signs, fill after
+// the text. The one place a field's visible cells are drawn.
 void show_cells(const fld_t *f);
+// The same at the field's place; the cursor is then after it.
+void show_field(const fld_t *f);
 
 // The bytes of the caller's text variable: its size as the call showed it,
 // else the width and the NUL.
@@ -543,16 +580,36 @@ int stored_copy(const fld_t *f, char *v, size_t size, size_t *bytes);
 bool value_fits(const fld_t *f, int cell, const char *ch, size_t n, bool cut);
 
 // Screen column `column` of f: the n bytes at ch stored and echoed; the
-// column the cursor is on after it.
-int fieldchars(fld_t *f, const char *ch, size_t n, int column);
+// column the cursor is on after it. With `insert` the rest of the text
+// moves right (refused when it would push a character out).
+int fieldchars(fld_t *f, const char *ch, size_t n, int column, bool insert = false);
+// Does a character of `cols` columns fit at screen column col: on the
+// field's cells, and, inserted, without pushing a character out?
+bool fits_at(const fld_t *f, int col, int cols, bool insert);
+// Would the value fit the variable with the n bytes at ch inserted at the cell?
+bool insert_fits(const fld_t *f, int cell, const char *ch, size_t n);
+// The character before screen column col (a wide one begins two columns
+// back): its first cell, or -1.
+int cell_before(const fld_t *f, int col);
+// The character at cell replaced by the n bytes at ch (of the same
+// columns), echoed; the cursor put back at column col.
+void replace_char(fld_t *f, int cell, const char *ch, size_t n, int col);
+// The cursor moved inside a field: one character right or left, to the end
+// of the text or its start; false (nothing moved) at the field's edge.
+bool cursor_right(fld_t *f, int *col);
+bool cursor_left(fld_t *f, int *col);
+void cursor_end(fld_t *f, int *col);
+void cursor_start(fld_t *f, int *col);
 int fieldchar(fld_t *f, int ch, int column);
 // The whole text replaced (cut to the buffer between characters) and shown.
 void fieldstring(fld_t *f, const char *text);
-// The cell at screen column col blanked; the cursor stays.
-void erase_cell(fld_t *f, int col);
-// Backspace: the cell before the cursor blanked (the last cell itself when
-// it holds a character), the bell at the first cell.
-void erase_back(fld_t *f, int *col);
+// The character at screen column col blanked (with `close`: taken out, the
+// rest moving left); the cursor stays.
+void erase_cell(fld_t *f, int col, bool close = false);
+// Backspace: the character before the cursor blanked (the last cell itself
+// when it holds a character), or taken out with `close`; the bell at the
+// first cell.
+void erase_back(fld_t *f, int *col, bool close = false);
 // Every cell blanked (a list's as its fill), the cursor on the first.
 void clear_field(fld_t *f, int *col);
 // Every cell shown as the fill character, the text left; the cursor on the
@@ -588,6 +645,8 @@ void status_message(const char *format, ...) __attribute__((format(printf, 1, 2)
 void field_message(const fld_t *f, int col, const char *msg);
 // A character refused because the value would no longer fit.
 void no_room(const fld_t *f, int col);
+// A combining mark refused: no character composes with it.
+void no_composite(const fld_t *f, int col);
 
 // ---------------------------------------------------------------- characters
 
@@ -601,17 +660,35 @@ void mb_hold(bool hold);
 // begins none; and whether it is a continuation byte.
 int mb_seqlen(int lead);
 bool mb_is_cont(int b);
-// The bytes of the character s begins (one that fills exactly one cell),
+// The bytes of the character s begins (one that fills one or two cells),
 // looking at no more than n bytes; 0 when s does not begin one.
 int mb_char_len(const char *s, size_t n);
-// A text as cells: the byte offset of cell `cell` (no further than cap),
-// the bytes of the cell at s, and the cells in n bytes.
+// A text as cells (columns): the byte offset of the character that covers
+// column `col` (no further than cap), *start its first column; the same
+// without the start; the bytes and the columns of the cell at s; the
+// columns of n bytes.
+size_t mb_col_offset(const char *s, size_t cap, int col, int *start);
 size_t mb_cell_offset(const char *s, size_t cap, int cell);
 size_t mb_cell_bytes(const char *s, size_t cap);
+int mb_cell_cols(const char *s, size_t cap);
 int mb_cells(const char *s, size_t n);
+// UTF-8: is the complete sequence of n bytes a combining mark (nonspacing
+// or enclosing)? Its canonical composite with the base character before
+// it, into out (MB_CELL_MAX bytes): its bytes, 0 when there is none.
+bool mb_is_mark(const char *s, size_t n);
+size_t mb_compose(const char *base, size_t bn, const char *mark, size_t mn, char *out);
+// The upper case of the character of n bytes at s, by the locale's rules,
+// into out (MB_CELL_MAX bytes): its bytes; the character itself where it
+// has none of the same cells.
+size_t mb_upper(const char *s, size_t n, char *out);
 // Puts the cells of a text (up to n bytes or its NUL) as shown, blanks as
 // `fill` when that is not 0, through the screen model (term_text); returns
 // the cells put.
 int mb_put(const char *s, size_t n, int fill);
+
+}  // namespace vornform
+
+// The library's sources and tests use the names as they are.
+using namespace vornform;
 
 #endif

@@ -12,8 +12,9 @@
 // is left. The current field's attributes are only asked for: they go out
 // before the first text written in them and stay on while the user types
 // there (and across the wait), so a typed character costs the character
-// alone and a move between fields the move alone. The bell (byte 7) goes
-// straight into standard output. Nothing here flushes: getKchar flushes
+// alone and a move between fields the move alone. The bell (byte 7) and
+// the cursor's look for the insert mode (`vs`, `ve`) go straight into
+// standard output. Nothing here flushes: getKchar flushes
 // before each wait, so one key costs one write.
 //
 // A key costs work for the current field only (its leaving check, its item
@@ -23,6 +24,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+
+namespace vornform {
 
 namespace {
 
@@ -56,6 +59,9 @@ fld_t *leave_field(fld_t *f, fld_t *g, int *row, int *col)
     const bool ok = valid_field(f, 0);
     if (!ok)
         g = f;
+    int first;
+    if (ok && g != f && f->scroll != 0)
+        cursor_start(f, &first);    // a field left shows its text from the start
     move_first(g);
     *row = g->row;
     *col = g->col;
@@ -100,8 +106,10 @@ fld_t *form_final_validate(fldlist_t *list)
 // none. In UTF-8 the rest of a sequence is read here, as keys: a key that
 // cannot continue it ends it unfinished (refused) and is then taken as
 // itself, so no key is lost to a broken sequence and none waits for time.
-size_t take_char(int key, char *ch)
+// A combining mark is no character of its own: *mark tells it apart.
+size_t take_char(int key, char *ch, bool *mark)
 {
+    *mark = false;
     ch[0] = static_cast<char>(key);
     if (key < 0x80 || mb_codeset() != MB_UTF8)
         return mb_char_len(ch, 1) == 1 ? 1 : 0;
@@ -116,7 +124,11 @@ size_t take_char(int key, char *ch)
         }
         ch[i] = static_cast<char>(k);
     }
-    return mb_char_len(ch, static_cast<size_t>(len)) == len ? static_cast<size_t>(len) : 0;
+    const size_t n = static_cast<size_t>(len);
+    if (mb_char_len(ch, n) == len)
+        return n;
+    *mark = mb_is_mark(ch, n);
+    return *mark ? n : 0;
 }
 
 // A byte that is no character of the field (or begins none): the field's
@@ -139,25 +151,67 @@ bool type_takes(const fld_t *f, int key, size_t n)
     return t->kind == TK_TEXT;
 }
 
-// A printable byte, or the first byte of a character, typed into f.
-void type_key(fld_t *f, int key, int *row, int *col)
+// A combining mark after the character typed last (at cell `base`, -1:
+// none): the two become their composite, which takes the character's place.
+void compose_key(fld_t *f, const char *mark, size_t n, int base, int col)
+{
+    char comp[MB_CELL_MAX];
+    size_t len = 0;
+    if (base >= 0 && !is_list(f)) {
+        const size_t at = cell_at(f, base);
+        const size_t bn = mb_cell_bytes(f->buf + at, buf_room(f) - at);
+        len = mb_compose(f->buf + at, bn, mark, n, comp);
+        if (len && mb_cell_cols(comp, len) != mb_cell_cols(f->buf + at, bn))
+            len = 0;
+        if (len && !value_fits(f, base, comp, len, false)) {
+            no_room(f, col);
+            return;
+        }
+    }
+    if (len)
+        replace_char(f, base, comp, len, col);
+    else
+        no_composite(f, col);
+}
+
+// A printable byte, or the first byte of a character, typed into f; the
+// cell the character went to, or -1 when none was stored.
+int type_key(fld_t *f, int key, int *row, int *col, bool insert, int base)
 {
     char ch[MB_CELL_MAX];
-    const size_t n = take_char(key, ch);
+    bool mark;
+    const size_t n = take_char(key, ch, &mark);
     if (n == 0) {
         bad_char(f, row, col);
-        return;
+        return -1;
+    }
+    if (mark && is_list(f)) {
+        bad_char(f, row, col);
+        return -1;
+    }
+    if (mark) {
+        compose_key(f, ch, n, base, *col);
+        return -1;
     }
     if (is_list(f)) {
         list_key(f, ch, n, row, col);
-        return;
+        return -1;
     }
-    if (!type_takes(f, key, n))
+    const int cell = cell_of(f, *col);
+    if (!type_takes(f, key, n)) {
         fbadchar(f, *col - f->col);
-    else if (value_fits(f, *col - f->col, ch, n, false))
-        *col = fieldchars(f, ch, n, *col);
-    else
+    } else if (!fits_at(f, *col, mb_cell_cols(ch, n), insert)) {
+        if (insert)
+            bell();
+        else
+            no_room(f, *col);
+    } else if (insert ? insert_fits(f, cell, ch, n) : value_fits(f, cell, ch, n, false)) {
+        *col = fieldchars(f, ch, n, *col, insert);
+        return cell;
+    } else {
         no_room(f, *col);
+    }
+    return -1;
 }
 
 // The editor's state for one forminput call.
@@ -171,6 +225,9 @@ struct editor {
     // the next field is dropped (one bell), never written over that cell.
     bool paste_last;        // the paste has written the last cell
     bool paste_full;        // and has had its bell
+    bool inserting;         // Insert toggles: typing moves the rest right
+    int typed_at;           // the cell the last key typed a character to; -1: none
+    bool on_last;           // that key left it under the cursor on the last cell
 };
 
 // What a key's step tells the loop: go on, or end the form with a result.
@@ -201,16 +258,21 @@ struct loop_hold {
     loop_hold &operator=(const loop_hold &) = delete;
 };
 
-int last_cell(const fld_t *f)
-{
-    return f->col + f->width - 1;
-}
-
 // The field the cursor went to (its first cell), maybe the same one.
 void to_field(editor &e, fld_t *g)
 {
     e.paste_last = e.paste_full = false;
     e.f = g;
+}
+
+// The insert mode is shown by the cursor: very visible while inserting
+// (`vs`), normal while replacing (`ve`); nothing where the entry has neither.
+// Neither moves the cursor nor changes a cell: the model holds across them.
+void show_mode(bool inserting)
+{
+    const char *s = inserting ? form_term.vs : form_term.ve;
+    if (s && *s)
+        writeterm(s);
 }
 
 // ^E and home leave the form unless that is refused.
@@ -227,19 +289,6 @@ step_t leave_key(editor &e, int key)
     return finish(key == KEY_CTRL_E ? FM_CANCEL : FM_HOME);
 }
 
-// One cell along inside f, to column col. A hidden field's screen cursor
-// stays where its typing left it, so there the arrow steps it from there
-// (`step`: `nd`, or a backspace), around the model.
-void step_cursor(const fld_t *f, const char *step, int col)
-{
-    if (f->echo) {
-        term_move(f->row, col);
-        return;
-    }
-    writeterm(step);
-    term_unknown();
-}
-
 // Cursor movement inside a field and between fields.
 void move_key(editor &e, int key)
 {
@@ -253,46 +302,33 @@ void move_key(editor &e, int key)
         to_field(e, next_field(e.list, f, &e.row, &e.col));
         break;
     case K_RIGHT:
-        if (e.col >= last_cell(f)) {
+        if (!cursor_right(f, &e.col))
             to_field(e, next_field(e.list, f, &e.row, &e.col));
-        } else {
-            step_cursor(f, fm.nd, ++e.col);
-        }
         break;
     case K_LEFT:
-        if (e.col <= f->col) {
+        if (!cursor_left(f, &e.col))
             to_field(e, prev_field(e.list, f, &e.row, &e.col));
-        } else {
-            step_cursor(f, "\b", --e.col);
-        }
         break;
-    case K_END: {
-        // Behind the last character; on the last cell when that is full.
-        int n = f->width;
-        while (n > 0 && (cell_is(f, n - 1, ' ') || cell_is(f, n - 1, '\0')))
-            n--;
-        e.col = f->col + (n < f->width ? n : f->width - 1);
-        if (e.col < f->col)
-            e.col = f->col;
-        term_move(e.row, e.col);
+    case K_END:
+        cursor_end(f, &e.col);
         break;
-    }
     default:
         break;
     }
 }
 
-// Delete: the character under the cursor goes; nothing moves.
+// Delete: the character under the cursor goes; nothing moves, unless
+// inserting: then the rest closes the gap.
 void delete_key(editor &e)
 {
     if (e.f->width > 0)
-        erase_cell(e.f, e.col);
+        erase_cell(e.f, e.col, e.inserting && !is_list(e.f));
     if (is_list(e.f))
         e.f->item_whole = 0;
 }
 
 // A printable key: typed into the field by its kind.
-void typed_key(editor &e, int key)
+void typed_key(editor &e, int key, int base, bool on_last)
 {
     if (getKchar_pasted()) {
         // The rest of a UTF-8 character is read by the typing itself.
@@ -302,10 +338,15 @@ void typed_key(editor &e, int key)
             e.paste_full = true;
             return;
         }
-        if (e.col >= last_cell(e.f))
+        if (cell_of(e.f, e.col) >= fld_cols(e.f) - 1)
             e.paste_last = true;
     }
-    type_key(e.f, key, &e.row, &e.col);
+    const int before = e.col;
+    e.typed_at = type_key(e.f, key, &e.row, &e.col, e.inserting && !is_list(e.f), base);
+    // A character on the last cell right after another: the field is full.
+    e.on_last = e.typed_at >= 0 && e.col == before;
+    if (e.on_last && on_last)
+        bell();
 }
 
 // CR, LF, and TAB on a single-field form: the final check of every field;
@@ -326,13 +367,22 @@ step_t dispatch(editor &e, int key)
 {
     if (!getKchar_pasted())
         e.paste_last = e.paste_full = false;
+    // A combining mark composes with the character the key before typed.
+    const int base = e.typed_at;
+    const bool on_last = e.on_last;
+    e.typed_at = -1;
+    e.on_last = false;
     switch (key) {
     case KEY_CTRL_E:
     case K_HOME:
         return leave_key(e, key);
     case KEY_BS:
     case KEY_DEL:
-        erase_back(e.f, &e.col);
+        erase_back(e.f, &e.col, e.inserting && !is_list(e.f));
+        return GO_ON;
+    case K_INSERT:
+        e.inserting = !e.inserting;
+        show_mode(e.inserting);
         return GO_ON;
     case KEY_TAB:
         if (e.single)
@@ -364,7 +414,7 @@ step_t dispatch(editor &e, int key)
         // Other control bytes and the special keys without an entry are
         // ignored; every other byte is, or begins, a character.
         if (key >= ' ' && key <= 0xFF)
-            typed_key(e, key);
+            typed_key(e, key, base, on_last);
         return GO_ON;
     }
 }
@@ -385,7 +435,7 @@ int forminput(fldlist_t *list, int start, int noesc, int edit)
     if (!list->first || edit <= 0)
         return FM_ACCEPT;
 
-    editor e{list, nth_field(list, start), 0, 0, false, noesc, false, false};
+    editor e{list, nth_field(list, start), 0, 0, false, noesc, false, false, false, -1, false};
     e.single = list->first->next == nullptr;
     e.row = e.f->row;
     e.col = e.f->col;
@@ -396,7 +446,12 @@ int forminput(fldlist_t *list, int start, int noesc, int edit)
         int key = getKchar();
         term_attr(e.f->attr);
         const step_t r = dispatch(e, key);
-        if (r.done)
+        if (r.done) {
+            if (e.inserting)
+                show_mode(false);
             return r.result;
+        }
     }
 }
+
+}  // namespace vornform

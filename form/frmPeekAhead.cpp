@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace vornform {
+
 int frmPeekAhead(const char **p, const char *want, const char *stop)
 {
     for (const char *s = *p; *s; s++) {
@@ -22,3 +24,5 @@ int frmPeekAhead(const char **p, const char *want, const char *stop)
     }
     return 0;
 }
+
+}  // namespace vornform

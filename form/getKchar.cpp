@@ -65,6 +65,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace vornform {
+
 namespace {
 
 // The control bytes the decoder gives a meaning of its own.
@@ -126,7 +128,7 @@ constexpr key_entry keys[] = {
     {&fm_t::kN, K_PGDN, OWN, nullptr}, {&fm_t::kP, K_PGUP, OWN, nullptr},
     {&fm_t::khlp, K_HELP, OWN, nullptr},
     {&fm_t::kD, K_DELETE, OWN, nullptr}, {&fm_t::kB, K_BTAB, OWN, nullptr},
-    {&fm_t::kend, K_END, OWN, nullptr},
+    {&fm_t::kend, K_END, OWN, nullptr}, {&fm_t::kI, K_INSERT, OWN, nullptr},
     {&fm_t::PS, PASTE, OWN, nullptr},
     {&fm_t::kd, K_DOWN, TWIN, nullptr}, {&fm_t::ku, K_UP, TWIN, nullptr},
     {&fm_t::kl, K_LEFT, TWIN, nullptr}, {&fm_t::kr, K_RIGHT, TWIN, nullptr},
@@ -138,7 +140,7 @@ constexpr key_entry keys[] = {
 constexpr char *fm_t::*own_slots[] = {
     &fm_t::kd, &fm_t::ku, &fm_t::kl, &fm_t::kr, &fm_t::k1, &fm_t::k2,
     &fm_t::k3, &fm_t::k4, &fm_t::kh, &fm_t::kC, &fm_t::kN, &fm_t::kP,
-    &fm_t::khlp, &fm_t::kD, &fm_t::kB, &fm_t::kend, &fm_t::PS,
+    &fm_t::khlp, &fm_t::kD, &fm_t::kB, &fm_t::kend, &fm_t::kI, &fm_t::PS,
 };
 
 constexpr bool own_slots_cover_keys()
@@ -455,7 +457,7 @@ int key_of(int c)
 
 }  // namespace
 
-void ungetKchar(int c)
+extern "C" void ungetKchar(int c)
 {
     if (dec.ungetcnt < UNGET_MAX)
         dec.unget[dec.ungetcnt++] = c;
@@ -493,7 +495,7 @@ static int next_key(bool flush)
     }
 }
 
-int getKchar()
+extern "C" int getKchar()
 {
     form_need_init("getKchar");
     return next_key(true);
@@ -503,3 +505,5 @@ int getKchar_more()
 {
     return next_key(false);
 }
+
+}  // namespace vornform

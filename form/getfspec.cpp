@@ -24,6 +24,8 @@
 
 #include <dirent.h>
 
+namespace vornform {
+
 static const char STOP_CHARS[] = "%@;+-";
 
 enum { PATH_MAX_LEN = 127, NAME_MAX_LEN = 127, SUFFIX_MAX_LEN = 11 };
@@ -367,3 +369,5 @@ const char *getfspec(fldlist_t *list, const char *spec, const char *pos, fld_t *
     *code = FSPEC_TYPE;
     return pos + 1;
 }
+
+}  // namespace vornform

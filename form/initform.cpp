@@ -42,7 +42,11 @@
 // After everything else: its capability macros have short, common names.
 #include <term.h>
 
+namespace vornform {
+
+extern "C" {
 fm_t fm;
+}
 form_term_t form_term;
 
 // Default page-key strings: previous and next page for "xterm", then the
@@ -89,6 +93,7 @@ const fm_cap_t fm_caps[] = {
     {"kD", &fm_t::kD, nullptr, false},
     {"kB", &fm_t::kB, nullptr, false},
     {"@7", &fm_t::kend, nullptr, false},
+    {"kI", &fm_t::kI, nullptr, false},
     {"BE", &fm_t::BE, nullptr, false},
     {"BD", &fm_t::BD, nullptr, false},
     {"PS", &fm_t::PS, nullptr, false},
@@ -106,6 +111,7 @@ const term_cap_t term_caps[] = {
     {"DO", &form_term_t::down_n}, {"UP", &form_term_t::up_n},
     {"RI", &form_term_t::right_n}, {"LE", &form_term_t::left_n},
     {"ec", &form_term_t::erase_n}, {"rp", &form_term_t::repeat},
+    {"vs", &form_term_t::vs}, {"ve", &form_term_t::ve},
 };
 const size_t term_ncaps = sizeof term_caps / sizeof term_caps[0];
 
@@ -264,7 +270,7 @@ void form_mode_undone()
 
 }  // namespace
 
-int uiSetForm(int mode)
+extern "C" int uiSetForm(int mode)
 {
     if (form_term.in_form)
         return 0;
@@ -303,7 +309,7 @@ int uiSetForm(int mode)
     return 0;
 }
 
-void uiSetNorm()
+extern "C" void uiSetNorm()
 {
     // Before form mode was entered there are no saved settings to apply.
     if (form_term.in_form)
@@ -413,7 +419,7 @@ void form_sig_handler(int sig)
     _exit(128 + sig);   // a default action that did not end the process
 }
 
-void form_sig_window(bool open)
+extern "C" void form_sig_window(bool open)
 {
     sigset_t s = form_signals();
     sigprocmask(open ? SIG_UNBLOCK : SIG_BLOCK, &s, nullptr);
@@ -629,7 +635,7 @@ void form_load_entry()
     default_page_keys(term);
 }
 
-void initform(int mode)
+extern "C" void initform(int mode)
 {
     // A signal during start-up waits for the first key wait.
     sigset_t sigs = all_signals();
@@ -648,3 +654,5 @@ void initform(int mode)
     if (form_paste_able())
         writeterm(fm.BE);
 }
+
+}  // namespace vornform

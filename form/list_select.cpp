@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vornform {
+
 namespace {
 
 // Upper case for the ASCII letters only, whatever the locale's case rules.
@@ -21,10 +23,26 @@ int ascii_upper(int c)
     return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
 }
 
-// Does the item's text begin with the typed pattern?
-bool begins_with(const char *text, const char *pattern, size_t len)
+// Does the item's text begin with the typed pattern? With `fold`, a letter
+// matches in either case, by the locale's rules for every letter it knows.
+bool begins_with(const char *text, const char *pattern, size_t len, bool fold)
 {
-    return strncmp(text, pattern, len) == 0;
+    if (!fold)
+        return strncmp(text, pattern, len) == 0;
+    const size_t tl = strlen(text);
+    size_t t = 0, p = 0;
+    while (p < len) {
+        if (t >= tl)
+            return false;
+        const size_t pn = mb_cell_bytes(pattern + p, len - p), tn = mb_cell_bytes(text + t, tl - t);
+        char pu[MB_CELL_MAX], tu[MB_CELL_MAX];
+        const size_t pun = mb_upper(pattern + p, pn, pu), tun = mb_upper(text + t, tn, tu);
+        if (pun != tun || memcmp(pu, tu, pun) != 0)
+            return false;
+        p += pn;
+        t += tn;
+    }
+    return true;
 }
 
 // The typed prefix: the field's text before the cursor's cell, then ch;
@@ -49,7 +67,7 @@ int mark_matches(fld_t *f, const char *pattern, size_t len)
     int count = 0;
     choice_t *c = f->choices;
     for (int i = 0; i < f->nchoice && c; i++, c = c->next) {
-        c->mark = begins_with(c->text, pattern, len) ? 1 : 0;
+        c->mark = begins_with(c->text, pattern, len, f->type != F_DIR) ? 1 : 0;
         count += c->mark;
     }
     return count;
@@ -294,3 +312,5 @@ void fbadlist(fld_t *f)
     blank_list(f);
     term_attr(f->attr);
 }
+
+}  // namespace vornform

@@ -9,6 +9,8 @@
 // "[a,]" is refused by next_choice as an empty list field.
 #include "form/form_priv.h"
 
+namespace vornform {
+
 int listlen(const char *p)
 {
     int longest = 0;
@@ -25,3 +27,5 @@ int listlen(const char *p)
         p++;
     }
 }
+
+}  // namespace vornform

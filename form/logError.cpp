@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstring>
 
-void logError(int err, const char *format, ...)
+namespace vornform {
+
+extern "C" void logError(int err, const char *format, ...)
 {
     term_move(1, 1);
     va_list ap;
@@ -24,3 +26,5 @@ void logError(int err, const char *format, ...)
         printf(": %s", strerror(err));
     term_unknown();   // the message went around the model
 }
+
+}  // namespace vornform

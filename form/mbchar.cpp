@@ -6,12 +6,13 @@
 // The encoding is the current locale's (LC_CTYPE, which a program sets
 // with setlocale(LC_CTYPE, "") at start, as with curses):
 // - UTF-8: a character is a complete, valid, shortest sequence of a
-//   printable character one column wide; C1 controls, zero-width,
-//   combining and double-width characters fill no single cell and are none.
+//   printable character one or two columns wide (CJK, emoji: two); C1
+//   controls, zero-width and combining characters fill no cell and are none.
 // - a single-byte encoding (ISO-8859-x): a byte printable in it.
 // - the C locale and any other encoding: the printable ASCII bytes only.
 //
-// A text is read as a row of cells: a character, or else one byte (a NUL,
+// A text is read as a row of cells (columns): a character takes one or
+// two, or else one byte takes one (a NUL,
 // or a byte of a file name the encoding cannot show, which is shown as '?'
 // so that it can send nothing to the terminal). Past the text's first NUL
 // every byte is a cell of its own, so what lies beyond the end of a text
@@ -21,11 +22,15 @@
 #include <langinfo.h>
 
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+
+namespace vornform {
 
 static bool held;
 static int held_codeset;
@@ -77,6 +82,15 @@ static bool one_cell(wint_t wc)
     return wc != WEOF && iswprint(wc) && wcwidth(static_cast<wchar_t>(wc)) == 1;
 }
 
+// The columns of a printable character: 1 or 2; 0 when it fills none.
+static int char_cols(wint_t wc)
+{
+    if (wc == WEOF || !iswprint(wc))
+        return 0;
+    const int w = wcwidth(static_cast<wchar_t>(wc));
+    return w == 1 || w == 2 ? w : 0;
+}
+
 static int char_len(int cs, const char *s, size_t n)
 {
     if (n == 0)
@@ -99,7 +113,18 @@ static int char_len(int cs, const char *s, size_t n)
     wchar_t wc;
     if (mbrtowc(&wc, s, static_cast<size_t>(len), &st) != static_cast<size_t>(len))
         return 0;
-    return one_cell(static_cast<wint_t>(wc)) ? len : 0;
+    return char_cols(static_cast<wint_t>(wc)) ? len : 0;
+}
+
+// The columns of the UTF-8 character of len bytes at s (a valid one).
+static int utf8_cols(const char *s, size_t len)
+{
+    mbstate_t st{};
+    wchar_t wc;
+    if (mbrtowc(&wc, s, len, &st) != len)
+        return 1;
+    const int w = char_cols(static_cast<wint_t>(wc));
+    return w ? w : 1;
 }
 
 int mb_char_len(const char *s, size_t n)
@@ -117,21 +142,40 @@ static size_t cell_len(int cs, const char *s, size_t n)
     return len > 0 ? static_cast<size_t>(len) : 1;
 }
 
-size_t mb_cell_offset(const char *s, size_t cap, int cell)
+size_t mb_col_offset(const char *s, size_t cap, int col, int *start)
 {
     const int cs = mb_codeset();
-    // Outside UTF-8 every cell is one byte.
+    // Outside UTF-8 every cell is one byte and one column.
     if (cs != MB_UTF8) {
-        const size_t at = cell > 0 ? static_cast<size_t>(cell) : 0;
+        const size_t at = col > 0 ? static_cast<size_t>(col) : 0;
+        if (start)
+            *start = col > 0 ? col : 0;
         return at < cap ? at : cap;
     }
     size_t at = 0;
-    for (int k = 0; k < cell && at < cap; k++) {
-        if (s[at] == '\0')
-            return at + static_cast<size_t>(cell - k) < cap ? at + static_cast<size_t>(cell - k) : cap;
-        at += cell_len(cs, s + at, cap - at);
+    int k = 0;
+    while (k < col && at < cap) {
+        if (s[at] == '\0') {
+            const size_t left = static_cast<size_t>(col - k);
+            k = col;
+            at = at + left < cap ? at + left : cap;
+            break;
+        }
+        const int len = char_len(cs, s + at, cap - at);
+        const int w = len > 1 ? utf8_cols(s + at, static_cast<size_t>(len)) : 1;
+        if (k + w > col)
+            break;          // col is the second column of this character
+        at += len > 0 ? static_cast<size_t>(len) : 1;
+        k += w;
     }
+    if (start)
+        *start = k;
     return at < cap ? at : cap;
+}
+
+size_t mb_cell_offset(const char *s, size_t cap, int cell)
+{
+    return mb_col_offset(s, cap, cell, nullptr);
 }
 
 size_t mb_cell_bytes(const char *s, size_t cap)
@@ -145,12 +189,24 @@ size_t mb_cell_bytes(const char *s, size_t cap)
     return cell_len(mb_codeset(), s, cap);
 }
 
+int mb_cell_cols(const char *s, size_t cap)
+{
+    if (cap == 0 || static_cast<unsigned char>(s[0]) < 0x80)
+        return 1;
+    const int cs = mb_codeset();
+    const int len = char_len(cs, s, cap);
+    return cs == MB_UTF8 && len > 1 ? utf8_cols(s, static_cast<size_t>(len)) : 1;
+}
+
 int mb_cells(const char *s, size_t n)
 {
     const int cs = mb_codeset();
     int cells = 0;
-    for (size_t at = 0; at < n; cells++)
-        at += s[at] == '\0' ? 1 : cell_len(cs, s + at, n - at);
+    for (size_t at = 0; at < n;) {
+        const size_t len = s[at] == '\0' ? 1 : cell_len(cs, s + at, n - at);
+        cells += len > 1 ? utf8_cols(s + at, len) : 1;
+        at += len;
+    }
     return cells;
 }
 
@@ -188,7 +244,10 @@ int mb_put(const char *s, size_t n, int fill)
         cells++;
         int len = char_len(cs, s + at, n - at);
         if (len > 1) {
-            term_text(s + at, static_cast<size_t>(len), 1);
+            // A wide character fills two cells.
+            const int cols = utf8_cols(s + at, static_cast<size_t>(len));
+            term_text(s + at, static_cast<size_t>(len), cols);
+            cells += cols - 1;
             at += static_cast<size_t>(len);
             continue;
         }
@@ -198,3 +257,100 @@ int mb_put(const char *s, size_t n, int fill)
     }
     return cells;
 }
+
+// ---------------------------------------------------------------- composition
+//
+// A base character and a combining mark typed after it become the one
+// character that is their canonical composition, when there is one (as
+// text pasted from a system that sends decomposed letters arrives). The
+// tables are made from the Unicode Character Database at build time.
+
+namespace {
+
+struct compose_t {
+    uint32_t base, mark, composite;
+};
+struct mark_range_t {
+    uint32_t first, last;
+};
+#include "compose_table.inc"
+
+// The code point of the complete UTF-8 sequence of n bytes at s; 0 when it is none.
+uint32_t utf8_code(const char *s, size_t n)
+{
+    mbstate_t st{};
+    wchar_t wc;
+    if (n == 0 || mbrtowc(&wc, s, n, &st) != n)
+        return 0;
+    return static_cast<uint32_t>(wc);
+}
+
+}  // namespace
+
+bool mb_is_mark(const char *s, size_t n)
+{
+    if (mb_codeset() != MB_UTF8)
+        return false;
+    const uint32_t c = utf8_code(s, n);
+    for (const mark_range_t &r : mark_ranges)
+        if (c >= r.first && c <= r.last)
+            return true;
+    return false;
+}
+
+size_t mb_compose(const char *base, size_t bn, const char *mark, size_t mn, char *out)
+{
+    if (mb_codeset() != MB_UTF8)
+        return 0;
+    const uint32_t b = utf8_code(base, bn), m = utf8_code(mark, mn);
+    for (const compose_t &c : compose_table) {
+        if (c.base != b || c.mark != m)
+            continue;
+        mbstate_t st{};
+        const size_t len = wcrtomb(out, static_cast<wchar_t>(c.composite), &st);
+        // The composite must itself be a character the editor takes.
+        if (len == static_cast<size_t>(-1) || len > MB_CELL_MAX || mb_char_len(out, len) != static_cast<int>(len))
+            return 0;
+        return len;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- case
+
+size_t mb_upper(const char *s, size_t n, char *out)
+{
+    const int cs = mb_codeset();
+    if (n == 1 && static_cast<unsigned char>(s[0]) < 0x80) {
+        out[0] = static_cast<char>(toupper(static_cast<unsigned char>(s[0])));
+        return 1;
+    }
+    wint_t wc = WEOF;
+    if (cs == MB_SINGLE && n == 1)
+        wc = btowc(static_cast<unsigned char>(s[0]));
+    else if (cs == MB_UTF8)
+        wc = utf8_code(s, n) ? static_cast<wint_t>(utf8_code(s, n)) : WEOF;
+    if (wc == WEOF) {
+        memcpy(out, s, n);
+        return n;
+    }
+    const wint_t up = towupper(wc);
+    if (cs == MB_SINGLE) {
+        const int b = wctob(up);
+        out[0] = static_cast<char>(b == EOF ? static_cast<unsigned char>(s[0]) : b);
+        return 1;
+    }
+    char tmp[MB_LEN_MAX];
+    mbstate_t st{};
+    const size_t len = wcrtomb(tmp, static_cast<wchar_t>(up), &st);
+    // The upper case must fill the same cells to stand in for the letter.
+    if (len == static_cast<size_t>(-1) || len > MB_CELL_MAX ||
+        mb_char_len(tmp, len) != static_cast<int>(len) || mb_cell_cols(tmp, len) != mb_cell_cols(s, n)) {
+        memcpy(out, s, n);
+        return n;
+    }
+    memcpy(out, tmp, len);
+    return len;
+}
+
+}  // namespace vornform

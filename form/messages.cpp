@@ -14,6 +14,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace vornform {
+
 void status_message(const char *format, ...)
 {
     // Longer than any message of the library: the longest is the list of
@@ -45,3 +47,10 @@ void fbadchar(fld_t *f, int offset)
     if (const char *msg = type_of(f->type)->bad_char)
         field_message(f, f->col + offset, msg);
 }
+
+void no_composite(const fld_t *f, int col)
+{
+    field_message(f, col, "No character combines with this accent here!!\a");
+}
+
+}  // namespace vornform

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vornform {
+
 // An item of at most 79 characters and its NUL.
 enum { ITEM_MAX = 79 };
 static char choice[ITEM_MAX + 1];
@@ -55,3 +57,5 @@ char *next_choice(const char **p, int *len)
     *p = end;
     return choice;
 }
+
+}  // namespace vornform

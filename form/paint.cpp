@@ -4,9 +4,11 @@
 // them) and for every repaint (all of them). Drawing reads the records and
 // changes none of them.
 //
-// Sends: `cm` (through move_to) to an item placed by a position directive,
+// Sends, through the screen model (term_move, term_attr, term_text, so a
+// move to where the cursor is and an attribute change with no text after
+// it cost nothing): the cursor to an item placed by a position directive,
 // or to the first item after text drawmode 2 does not draw; the attributes
-// through reset_attr before each text; `cm` through tgoto, `WS` and `WE`
+// before each text; `cm` through tgoto, `WS` and `WE`
 // for the line marks; a report through logError (`cm` to the top left)
 // and `cm` back to the field it belongs to. A list field's brackets are in
 // normal display; its cells are shown by show_cells (field_text). Output
@@ -18,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vornform {
+
 namespace {
 
 // The cursor to the item's place when a position directive or undrawn
@@ -25,7 +29,7 @@ namespace {
 void place(painter_t &p, const paint_item &it)
 {
     if (it.placed || p.move_owed) {
-        move_to(it.row, it.col);
+        term_move(it.row, it.col);
         p.move_owed = false;
     }
 }
@@ -33,19 +37,29 @@ void place(painter_t &p, const paint_item &it)
 // s between brackets in normal display, in attr inside them.
 void bracketed(int attr, void (*inside)(const void *), const void *what)
 {
-    if (attr)
-        reset_attr(0);
-    putchar('[');
-    reset_attr(attr);
+    term_attr(0);
+    term_text("[", 1, 1);
+    term_attr(attr);
     inside(what);
-    reset_attr(0);
-    putchar(']');
-    reset_attr(attr);
+    term_attr(0);
+    term_text("]", 1, 1);
+    term_attr(attr);
 }
 
-void put_text(const void *s)
+// An item's text in the attributes asked for; one with a control byte in
+// it (a line break in a template) goes around the model.
+void put_text(const void *item)
 {
-    fputs(static_cast<const char *>(s), stdout);
+    const paint_item &it = *static_cast<const paint_item *>(item);
+    const size_t n = strlen(it.text);
+    for (size_t i = 0; i < n; i++)
+        if (static_cast<unsigned char>(it.text[i]) < ' ' || it.text[i] == 0x7f) {
+            term_attr_apply();
+            fwrite(it.text, 1, n, stdout);
+            term_unknown();
+            return;
+        }
+    term_text(it.text, n, it.cells);
 }
 
 void put_cells(const void *f)
@@ -84,21 +98,18 @@ void paint_item_at(painter_t &p, const paint_item &it)
     place(p, it);
     switch (it.kind) {
     case PAINT_TEXT:
-        reset_attr(it.attr);
-        fwrite(it.text, 1, strlen(it.text), stdout);
-        break;
     case PAINT_READONLY:
-        reset_attr(it.attr);
-        put_text(it.text);
+        term_attr(it.attr);
+        put_text(&it);
         break;
     case PAINT_READONLY_ITEM:
-        bracketed(it.attr, put_text, it.text);
+        bracketed(it.attr, put_text, &it);
         break;
     case PAINT_FIELD:
         if (is_list(it.field)) {
             bracketed(it.attr, put_cells, it.field);
         } else {
-            reset_attr(it.attr);
+            term_attr(it.attr);
             show_cells(it.field);
         }
         break;
@@ -116,3 +127,5 @@ void paint_form(const fldlist_t *list)
     for (const paint_item *it = list->items; it; it = it->next)
         paint_item_at(p, *it);
 }
+
+}  // namespace vornform

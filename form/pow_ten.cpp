@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace vornform {
+
 // Literals pasted together from the exponent's digits: T10(12) is 1e120 to
 // 1e129, N10(12) is 1e-120 to 1e-129.
 #define T1(d) 1e##d
@@ -49,3 +51,5 @@ double pow_ten(int n)
         return n < nup ? up[n] : HUGE_VAL;
     return -n < ndown ? down[-n] : 0.0;
 }
+
+}  // namespace vornform

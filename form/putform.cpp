@@ -2,10 +2,11 @@
 // putform - the form driver: paints one form, shows the help banner, runs
 // the field editor and releases the field records.
 //
-// Sends: `cm` (through tgoto) and `cd` to clear from line 3 down (drawmode
-// 1), `CE` before painting, `cm` and `ce` to clear the banner line 24,
-// `me` through reset_attr before the banner text, and `CS` once the form is
-// painted. Standard output is flushed after an accept so the stored values
+// Sends, through the screen model (so nothing goes out that changes nothing
+// on the screen): a move and `cd` to clear from line 3 down (drawmode 1)
+// unless that is blank already, `CE` before painting, a move and `ce` to
+// clear the banner line 24 unless it is blank, the banner in normal
+// display, and `CS` once the form is painted. Standard output is flushed after an accept so the stored values
 // and the final screen agree; every other wait for a key flushes in
 // getKchar.
 //
@@ -20,6 +21,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+namespace vornform {
 
 namespace {
 
@@ -50,33 +53,41 @@ const shown_form *showing;
 void show_banner(int noesc)
 {
     const char *text = banner_strings[noesc ? 1 : 3].text;
-    move_to(BANNER_ROW, 1);
-    writeterm(fm.ce);
-    reset_attr(0);
+    // The line is cleared in normal display (`ce` may fill with the
+    // attributes in force), unless it is known blank.
+    term_attr(0);
+    if (!term_row_blank(BANNER_ROW)) {
+        term_move(BANNER_ROW, 1);
+        term_attr_apply();
+        term_clear_eol();
+    }
     // The unsigned halving drops the remainder.
     unsigned len = static_cast<unsigned>(strlen(text));
     int column = static_cast<int>((SCREEN_COLS - len) / 2u) - 1;
-    move_to(BANNER_ROW, column + 1);
-    fputs(text, stdout);
+    term_move(BANNER_ROW, column + 1);
+    term_text(text, len, static_cast<int>(len));
 }
 
 }  // namespace
 
-int putformv(int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
+extern "C" int putformv(int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
 {
     return putformv_from(0, drawmode, noesc, edit, tmpl, ap);
 }
 
-int putformv_from(int field, int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
+extern "C" int putformv_from(int field, int drawmode, int noesc, int edit, const char *tmpl, form_args *ap)
 {
     form_need_init("putform");
     int row = 1, col = 1, attr = 0;
     fldlist_t list{nullptr, nullptr};
     scanflags_t sflags{};     // nopos and roonly both clear
 
+    // The caller may have written anything since the library last did:
+    // nothing of the screen is known but what this call sends.
+    term_unknown();
     if (drawmode == 1) {
-        move_to(3, 1);
-        writeterm(fm.cd);
+        term_move(3, 1);
+        term_clear_eos();
     }
     writeterm(fm.CE);
     scan_form(tmpl, drawmode, &attr, &row, &col, &list, &sflags, ap);
@@ -99,12 +110,14 @@ int putformv_from(int field, int drawmode, int noesc, int edit, const char *tmpl
 void form_repaint(const fldlist_t *list, const fld_t *cur, int row, int col)
 {
     reset_attr(0);
-    writeterm(fm.cl);
+    term_clear();
     writeterm(fm.CE);
     paint_form(list);
     if (showing && showing->banner)
         show_banner(showing->noesc);
     writeterm(fm.CS);
-    move_to(row, col);
-    reset_attr(cur->attr);
+    term_move(row, col);
+    term_attr(cur->attr);
 }
+
+}  // namespace vornform

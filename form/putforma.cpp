@@ -6,14 +6,18 @@
 // the very one putform() builds, and goes to putformv() as it is.
 #include "form/form_priv.h"
 
-int putforma_from(int field, int drawmode, int noesc, int edit, const char *tmpl,
+namespace vornform {
+
+extern "C" int putforma_from(int field, int drawmode, int noesc, int edit, const char *tmpl,
                   const form_arg *args, size_t n)
 {
     form_args ap{args, args ? n : 0, 0};
     return putformv_from(field, drawmode, noesc, edit, tmpl, &ap);
 }
 
-int putforma(int drawmode, int noesc, int edit, const char *tmpl, const form_arg *args, size_t n)
+extern "C" int putforma(int drawmode, int noesc, int edit, const char *tmpl, const form_arg *args, size_t n)
 {
     return putforma_from(0, drawmode, noesc, edit, tmpl, args, n);
 }
+
+}  // namespace vornform

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vornform {
+
 enum { TEXT_MAX = 79 };
 
 namespace {
@@ -80,8 +82,7 @@ const char *readonly_choice(fldlist_t *list, const char *spec, const char *tp, i
         form_error(FORM_EXIT, "\nRead only choice list must end with ']': %s\n", spec);
     pad_cells(text, TEXT_MAX, width);
     const size_t n = strlen(text);
-    model_text(list, PAINT_READONLY_ITEM, row, *col, attr, text, n);
-    *col += mb_cells(text, n) + 2;
+    *col += model_text(list, PAINT_READONLY_ITEM, row, *col, attr, text, n) + 2;
     return p + 1;
 }
 
@@ -156,7 +157,8 @@ const char *readonly(fldlist_t *list, const char *spec, int row, int *col, int a
     if (format_value(text, spec, t, flags, width, prec, ap) < 0)
         text[0] = '\0';
     const size_t n = strlen(text);
-    model_text(list, PAINT_READONLY, row, *col, attr, text, n);
-    *col += mb_cells(text, n);
+    *col += model_text(list, PAINT_READONLY, row, *col, attr, text, n);
     return tp + 1;
 }
+
+}  // namespace vornform

@@ -13,6 +13,8 @@
 // bit after a change, for callers that write with stdio after it.
 #include "form/form_priv.h"
 
+namespace vornform {
+
 namespace {
 
 term_model_t &model = form_term.model;
@@ -52,9 +54,11 @@ void term_attr_apply()
         send_change(model.attr_want, true);
 }
 
-void reset_attr(int smode)
+extern "C" void reset_attr(int smode)
 {
     model.attr_want = smode;
     if (smode != model.attr_sent)
         send_change(smode, false);
 }
+
+}  // namespace vornform

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vornform {
+
 enum { SCREEN_ROWS = 24, SCREEN_COLS = 80 };
 
 namespace {
@@ -38,8 +40,7 @@ struct scan_t {
 // Literal text at the place, which moves on by its cells.
 void literal(scan_t &s, const char *text, size_t n)
 {
-    model_text(s.list, PAINT_TEXT, *s.row, *s.col, *s.attr, text, n);
-    *s.col += mb_cells(text, n);
+    *s.col += model_text(s.list, PAINT_TEXT, *s.row, *s.col, *s.attr, text, n);
 }
 
 // "\c": the character c (all its bytes) as literal text.
@@ -211,3 +212,5 @@ void scan_form(const char *tmpl, int drawmode, int *attr, int *row, int *col,
         }
     }
 }
+
+}  // namespace vornform

@@ -5,6 +5,8 @@
 // typed into a list field.
 #include "form/form_priv.h"
 
+namespace vornform {
+
 char *to_caps(char *s)
 {
     for (char *c = s; *c; c++)
@@ -12,3 +14,5 @@ char *to_caps(char *s)
             *c = static_cast<char>(*c - 'a' + 'A');
     return s;
 }
+
+}  // namespace vornform

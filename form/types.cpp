@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace vornform {
+
 namespace {
 
 bool any_byte(int)
@@ -134,3 +136,5 @@ const char *option_letters()
 {
     return OPTION_LETTERS.s;
 }
+
+}  // namespace vornform

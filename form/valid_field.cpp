@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vornform {
+
 namespace {
 
 // An integer bound as the field shows its values: a hex field's unsigned,
@@ -333,3 +335,5 @@ int valid_field(fld_t *fld, int store)
     const field_type *t = type_of(fld->type);
     return t ? t->check(fld, store) : 1;
 }
+
+}  // namespace vornform

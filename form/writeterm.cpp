@@ -16,11 +16,14 @@
 // kept (a form's positions are fixed).
 //
 // The model (form_term.model) knows where the cursor is, which rows are
-// blank and which attributes are in force, so term_move sends nothing to
-// where the cursor is and otherwise the fewest bytes of the address and
-// the entry's relative moves; term_blanks skips blanks over blank cells and
-// uses `rp` or `ec` where they are cheaper than spaces; the clears skip
-// what is blank already. Output written with stdio around these routines
+// blank (and the blank tail of the row last written), and which attributes
+// are in force, so term_move sends nothing to where the cursor is and
+// otherwise the fewest bytes of the address and the entry's relative
+// moves; term_blanks moves over blank cells where that is shorter and uses
+// `rp` or `ec` where they are cheaper than spaces (term_text sends a long
+// run of blanks inside a text so too); the clears skip what is blank
+// already. The usual parameterised moves and `rp` are made here, without
+// tgoto: a paint asks for many. Output written with stdio around these routines
 // is not seen: its writers call term_unknown (move_to does it itself).
 #include "form/form_priv.h"
 
@@ -30,6 +33,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+namespace vornform {
 
 static int writechar(int c)
 {
@@ -99,7 +104,7 @@ static void put_bytes(const char *s, size_t n)
         putc_unlocked(s[i], stdout);
 }
 
-void writeterm(const char *capability)
+extern "C" void writeterm(const char *capability)
 {
     // A slot not loaded yet sends nothing, as an empty capability does.
     if (!capability || !*capability)
@@ -327,6 +332,53 @@ struct steps_t {
     size_t cost;
 };
 
+// The usual parameterised step, e.g. "\E[%p1%dC": text, the count in
+// decimal, text; made here without tgoto (a paint asks for many). Any other
+// form is left to tgoto.
+struct one_number_t {
+    size_t pre;            // bytes before the number
+    const char *post;      // null: not of this form
+};
+
+one_number_t one_number(const char *cap)
+{
+    const char *p = strchr(cap, '%');
+    if (!p || strncmp(p, "%p1%d", 5) != 0 || strchr(p + 5, '%'))
+        return {0, nullptr};
+    return {static_cast<size_t>(p - cap), p + 5};
+}
+
+size_t digits(int n)
+{
+    size_t d = 1;
+    for (; n >= 10; n /= 10)
+        d++;
+    return d;
+}
+
+// The length of the parameterised string for n; 0 when there is none.
+size_t many_cost(const char *many, int n)
+{
+    const one_number_t o = one_number(many);
+    if (o.post)
+        return o.pre + digits(n) + strlen(o.post);
+    const char *s = tgoto(many, 0, n);
+    return s ? strlen(s) : 0;
+}
+
+void send_many(const char *many, int n)
+{
+    const one_number_t o = one_number(many);
+    if (!o.post) {
+        writeterm(tgoto(many, 0, n));
+        return;
+    }
+    char out[16];
+    put_bytes(many, o.pre);
+    put_bytes(out, static_cast<size_t>(put_number(out, n) - out));
+    put_bytes(o.post, strlen(o.post));
+}
+
 steps_t steps(const char *one, const char *many, int n)
 {
     steps_t st{one, nullptr, n, NO_WAY};
@@ -337,9 +389,9 @@ steps_t steps(const char *one, const char *many, int n)
     if (usable(one))
         st.cost = strlen(one) * static_cast<size_t>(n);
     if (usable(many) && (n > 1 || st.cost == NO_WAY)) {
-        const char *s = tgoto(many, 0, n);
-        if (s && strlen(s) < st.cost) {
-            st.cost = strlen(s);
+        const size_t len = many_cost(many, n);
+        if (len && len < st.cost) {
+            st.cost = len;
             st.many = many;
         }
     }
@@ -349,7 +401,7 @@ steps_t steps(const char *one, const char *many, int n)
 void send_steps(const steps_t &st)
 {
     if (st.many) {
-        writeterm(tgoto(st.many, 0, st.n));
+        send_many(st.many, st.n);
         return;
     }
     for (int k = 0; k < st.n; k++)
@@ -409,6 +461,52 @@ void term_unknown()
 {
     model.known = false;
     model.blank_row = 0;
+    model.tail_row = 0;
+}
+
+// Are the cells from (row, col) to the end of the row known blank?
+static bool blank_on(int row, int col)
+{
+    return term_row_blank(row) || (model.tail_row == row && col >= model.tail_col);
+}
+
+// The cursor's row is blank from its column on.
+static void tail_blank()
+{
+    model.tail_row = model.row;
+    model.tail_col = model.col;
+}
+
+// The cheapest way from the known place (if any) to (row, col): the
+// address, or the relative moves when they cost less.
+struct way_t {
+    char address[ADDRESS_MAX];
+    size_t len;
+    bool delay;
+    relative_t rel;
+    size_t cost() const { return rel.cost < len ? rel.cost : len; }
+};
+
+static void find_way(int row, int col, way_t &w)
+{
+    w.len = address(row, col, w.address, &w.delay);
+    w.rel = model.known ? relative(row, col) : relative_t{{}, {}, false, NO_WAY};
+}
+
+static void go(const way_t &w, int row, int col)
+{
+    attr_off_for_move();
+    if (w.rel.cost < w.len) {
+        send_steps(w.rel.vert);
+        if (w.rel.cr)
+            writeterm(form_term.cr);
+        send_steps(w.rel.horiz);
+    } else {
+        send(w.address, w.len, w.delay);
+    }
+    model.known = true;
+    model.row = row;
+    model.col = col;
 }
 
 void term_move(int row, int col)
@@ -417,43 +515,73 @@ void term_move(int row, int col)
         return;
     if (model.known && model.row == row && model.col == col)
         return;
-    attr_off_for_move();
-    char out[ADDRESS_MAX];
-    bool delay;
-    const size_t len = address(row, col, out, &delay);
-    const relative_t rel = model.known ? relative(row, col) : relative_t{{}, {}, false, NO_WAY};
-    if (rel.cost < len) {
-        send_steps(rel.vert);
-        if (rel.cr)
-            writeterm(form_term.cr);
-        send_steps(rel.horiz);
-    } else {
-        send(out, len, delay);
-    }
-    model.known = true;
-    model.row = row;
-    model.col = col;
+    way_t w;
+    find_way(row, col, w);
+    go(w, row, col);
 }
 
-// Text (and blanks) on a row make it no longer blank.
+// Text (and blanks) on a row make it no longer blank up to their end.
 static void cells_written(int cells)
 {
     if (!model.known) {
-        model.blank_row = 0;
+        term_unknown();
         return;
     }
-    if (model.blank_row && model.row >= model.blank_row)
-        model.blank_row = model.row + 1;
-    model.col += cells;
+    const int row = model.row, end = model.col + cells;
+    if (end > FORM_COLS + 1) {
+        term_unknown();    // wrapped onto the next row
+        return;
+    }
+    if (term_row_blank(row)) {
+        // Written top down, the rows below stay blank, and this one after
+        // the text.
+        model.blank_row = row + 1;
+        model.tail_row = row;
+        model.tail_col = end;
+    } else if (model.tail_row == row && end > model.tail_col) {
+        model.tail_col = end;
+    }
+    model.col = end;
     if (model.col > FORM_COLS)
         model.known = false;
 }
 
-void term_text(const char *s, size_t n, int cells)
+static void text_run(const char *s, size_t n, int cells)
 {
     term_attr_apply();
     put_bytes(s, n);
     cells_written(cells);
+}
+
+// Fewer blanks than this inside a text go out as spaces: no other way is
+// shorter.
+constexpr size_t SHORT_BLANKS = 5;
+
+void term_text(const char *s, size_t n, int cells)
+{
+    if (static_cast<size_t>(cells) != n || n < SHORT_BLANKS) {
+        text_run(s, n, cells);
+        return;
+    }
+    // One byte a cell: a long run of blanks inside goes through
+    // term_blanks, which may skip it over blank cells or repeat it.
+    size_t from = 0;
+    for (size_t i = 0; i < n;) {
+        if (s[i] != ' ') {
+            i++;
+            continue;
+        }
+        size_t end = i;
+        while (end < n && s[end] == ' ')
+            end++;
+        if (end - i >= SHORT_BLANKS) {
+            text_run(s + from, i - from, static_cast<int>(i - from));
+            term_blanks(static_cast<int>(end - i));
+            from = end;
+        }
+        i = end;
+    }
+    text_run(s + from, n - from, static_cast<int>(n - from));
 }
 
 // tgoto(cap, col, row) copied into out (32 bytes); 0 when there is none or
@@ -468,15 +596,41 @@ static size_t kept_tgoto(const char *cap, int col, int row, char *out)
     return len;
 }
 
+// `rp` of n blanks into out (32 bytes): its usual form, "%p1%c\E[%p2%{1}%-%db"
+// (the character, then the count of repeats after it), made here; any
+// other through tgoto.
+static size_t repeat_blanks(const char *rp, int n, char *out)
+{
+    static const char head[] = "%p1%c", count[] = "%p2%{1}%-%d";
+    const char *mid = rp + sizeof head - 1;
+    const char *c = strncmp(rp, head, sizeof head - 1) == 0 ? strstr(mid, count) : nullptr;
+    const char *post = c ? c + sizeof count - 1 : nullptr;
+    if (!c || memchr(mid, '%', static_cast<size_t>(c - mid)) || strchr(post, '%') ||
+        static_cast<size_t>(c - mid) + strlen(post) > 16)
+        return kept_tgoto(rp, n, ' ', out);
+    char *o = out;
+    *o++ = ' ';
+    memcpy(o, mid, static_cast<size_t>(c - mid));
+    o = put_number(o + (c - mid), n - 1);
+    const size_t tail = strlen(post);
+    memcpy(o, post, tail + 1);
+    return static_cast<size_t>(o - out) + tail;
+}
+
 void term_blanks(int n)
 {
     if (n <= 0)
         return;
-    // Plain blanks over cells known blank: only the cursor moves.
-    if (model.known && model.attr_want == 0 && model.blank_row && model.row >= model.blank_row &&
-        model.col + n <= FORM_COLS) {
-        term_move(model.row, model.col + n);
-        return;
+    // Plain blanks over cells known blank: only the cursor moves, unless
+    // the spaces cost no more than the move.
+    if (model.known && model.attr_want == 0 && blank_on(model.row, model.col) && model.col + n <= FORM_COLS &&
+        fm.cm && (form_term.move_safe || model.attr_sent == 0)) {
+        way_t w;
+        find_way(model.row, model.col + n, w);
+        if (w.cost() < static_cast<size_t>(n)) {
+            go(w, model.row, model.col + n);
+            return;
+        }
     }
     term_attr_apply();
     const form_term_t &t = form_term;
@@ -485,8 +639,10 @@ void term_blanks(int n)
     // for plain blanks only.
     // tgoto's answer lasts until its next call: each is kept here.
     char rp_text[32], ec_text[32];
-    const size_t rp_len = usable(t.repeat) && n > 1 ? kept_tgoto(t.repeat, n, ' ', rp_text) : 0;
-    const size_t ec_len = model.known && model.attr_sent == 0 && model.col + n <= FORM_COLS &&
+    // Neither is shorter than a few blanks: below that, tgoto is not asked.
+    const bool long_run = static_cast<size_t>(n) >= SHORT_BLANKS;
+    const size_t rp_len = usable(t.repeat) && long_run ? repeat_blanks(t.repeat, n, rp_text) : 0;
+    const size_t ec_len = long_run && model.known && model.attr_sent == 0 && model.col + n <= FORM_COLS &&
                                   usable(t.erase_n)
                               ? kept_tgoto(t.erase_n, 0, n, ec_text)
                               : 0;
@@ -514,20 +670,32 @@ void term_clear()
     model.row = 1;
     model.col = 1;
     model.blank_row = 1;
+    model.tail_row = 0;
+}
+
+bool term_row_blank(int row)
+{
+    return model.blank_row && row >= model.blank_row;
 }
 
 void term_clear_eol()
 {
-    if (model.known && model.blank_row && model.row >= model.blank_row)
+    if (model.known && blank_on(model.row, model.col))
         return;
     writeterm(fm.ce);
+    if (model.known)
+        tail_blank();
 }
 
 void term_clear_eos()
 {
-    if (model.known && model.blank_row && model.row >= model.blank_row)
+    if (model.known && blank_on(model.row, model.col) && term_row_blank(model.row + 1))
         return;
     writeterm(fm.cd);
-    if (model.known)
+    if (model.known) {
         model.blank_row = model.col == 1 ? model.row : model.row + 1;
+        tail_blank();
+    }
 }
+
+}  // namespace vornform

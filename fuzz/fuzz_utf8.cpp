@@ -5,9 +5,11 @@
 // (accept) and ^E (leave, should the accept be refused). The form's output
 // goes to a file and is played on a small screen model, so after an
 // accepted form every text value can be held against what the screen
-// shows: each must be valid UTF-8 of characters one cell wide, fit its
-// buffer (the bytes the call showed, or width + 1 when it showed none),
-// hold at most width characters, and be what its field shows.
+// shows: each must be valid UTF-8 of characters one or two cells wide
+// (combining marks composed away), fit its buffer (the bytes the call
+// showed, or width + 1 when it showed none), take at most its field's
+// cells, and be what its field shows; the field that scrolls at most as
+// many cells as its buffer's bytes.
 #include "fuzz/harness.h"
 
 #include <clocale>
@@ -31,8 +33,9 @@ const char form_template[] =
     "@8;1;Loose %5s"
     "@9;1;Open %8(äpfel,birne,öl)"
     "@10;1;Pick %*[Nein,Über,Ja]"
-    "@11;1;Hidden %?6s";
-const char script[] = "c40:\nc6:\nC\nc20:\nI0\nc30:";
+    "@11;1;Hidden %?6s"
+    "@12;1;Long %6s";
+const char script[] = "c40:\nc6:\nC\nc20:\nI0\nc30:\nc40:";
 const char *const items[] = {"NEIN", "ÜBER", "JA"};
 
 struct TextField {
@@ -41,6 +44,7 @@ struct TextField {
     size_t size;             // bytes the value may take with its NUL
     bool word;               // an open list: the value is the first word
     bool shown;
+    int cells = 0;           // a field that scrolls: the cells of its text
 };
 const TextField text_fields[] = {
     {0, 5, 5, 8, 40, false, true},
@@ -48,6 +52,7 @@ const TextField text_fields[] = {
     {2, 7, 6, 5, 6, false, true},       // its size unseen: width + 1
     {3, 8, 6, 8, 20, true, true},
     {5, 10, 7, 6, 30, false, false},
+    {6, 11, 5, 6, 40, false, false, 39},
 };
 
 // Control sequences the screen model knows: they begin with a byte no field
@@ -85,16 +90,27 @@ struct Screen {
         for (int i = r * 80 + c; i < 24 * 80; i++)
             cell[static_cast<size_t>(i)] = " ";
     }
-    void put(const std::string &ch)
+    // A wide character's second cell holds "": writing over either half
+    // blanks the other, as a terminal does.
+    std::string &at(int c) { return cell[static_cast<size_t>(row * 80 + c)]; }
+    void put(const std::string &ch, int w)
     {
-        if (col >= 80) {
+        if (col + w > 80) {
             col = 0;
             row++;
         }
         if (row >= 24)
             return;
-        cell[static_cast<size_t>(row * 80 + col)] = ch;
-        col++;
+        for (int k = col; k < col + w; k++) {
+            if (at(k).empty() && k > 0)
+                at(k - 1) = " ";
+            if (k + 1 < 80 && at(k + 1).empty())
+                at(k + 1) = " ";
+        }
+        at(col) = ch;
+        if (w == 2)
+            at(col + 1) = "";
+        col += w;
     }
     void play(const std::string &out)
     {
@@ -129,7 +145,10 @@ struct Screen {
                 i++;       // the bell; nothing else is ever written
             } else {
                 size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-                put(out.substr(i, n));
+                wchar_t wc;
+                mbstate_t st{};
+                const bool wide = mbrtowc(&wc, out.data() + i, n, &st) == n && wcwidth(wc) == 2;
+                put(out.substr(i, n), wide ? 2 : 1);
                 i += n;
             }
         }
@@ -143,16 +162,18 @@ struct Screen {
     }
 };
 
-// Valid UTF-8 of characters that each fill one cell; their number.
+// Valid UTF-8 of characters that each fill one or two cells; their cells.
 int characters(const std::string &v)
 {
     mbstate_t st{};
     int n = 0;
-    for (size_t i = 0; i < v.size(); n++) {
+    for (size_t i = 0; i < v.size();) {
         wchar_t wc;
         size_t len = mbrtowc(&wc, v.data() + i, v.size() - i, &st);
-        if (len == 0 || len > 4 || !iswprint(static_cast<wint_t>(wc)) || wcwidth(wc) != 1)
-            wrong("a value that is not valid UTF-8 of one-cell characters", v);
+        if (len == 0 || len > 4 || !iswprint(static_cast<wint_t>(wc)) || wcwidth(wc) < 1 ||
+            wcwidth(wc) > 2)
+            wrong("a value that is not valid UTF-8 of characters of one or two cells", v);
+        n += wcwidth(wc);
         i += len;
     }
     return n;
@@ -173,8 +194,8 @@ void check(const fuzz::Args &a, const Screen &scr)
         std::string v(p, strnlen(p, t.size));
         if (v.size() >= t.size)
             wrong("a value that does not fit its buffer", v);
-        if (characters(v) > t.width)
-            wrong("a value of more characters than its width", v);
+        if (characters(v) > (t.cells ? t.cells : t.width))
+            wrong("a value of more cells than its field", v);
         if (!t.shown)
             continue;
         std::string on = scr.text(t.row, t.col, t.width);

@@ -62,6 +62,7 @@ void load_fm(KeySet keys)
         {&fm_t::kC, "\x1b[G"}, {&fm_t::kN, "\x1b[6~"}, {&fm_t::kP, "\x1b[5~"},
         {&fm_t::khlp, "\x1b[28~"},
         {&fm_t::kD, "\x1b[3~"}, {&fm_t::kB, "\x1b[Z"}, {&fm_t::kend, "\x1b[F"},
+        {&fm_t::kI, "\x1b[2~"},
         {&fm_t::BE, "<BE>"}, {&fm_t::BD, "<BD>"}, {&fm_t::PS, "\x1b[200~"}, {&fm_t::PE, "\x1b[201~"},
     };
     switch (keys) {

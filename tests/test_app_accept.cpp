@@ -167,6 +167,30 @@ TEST(Accept, TildeNamesTheHomeDirectory)
     EXPECT_EQ(read_file(t.work / "sendfax.doc"), doc_clean);
 }
 
+// A file name is used as typed: a leading blank is part of it, so a name
+// that begins with one never reaches the file without it. The form shown
+// again after a refusal keeps the blank too.
+TEST(Accept, LeadingBlankOfAFileNameIsPartOfIt)
+{
+    NEED_STRACE();
+    Traced t;
+    write_file(t.work / " report.txt", "the blank one\n");
+    write_file(t.work / "report.txt", "the other one\n");
+    {
+        rig::Pty p(t.opt);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+        ASSERT_TRUE(p.wait_idle());
+        p.type("bob\t report.txt\r");     // bob is no alias: the form comes back
+        ASSERT_TRUE(p.wait_text("not found")) << p.screen();
+        ASSERT_TRUE(p.wait_idle());
+        EXPECT_EQ(p.row(5).substr(18), " report.txt") << p.screen();
+        p.type("\x15" "5551234\r");
+        EXPECT_EQ(p.wait_exit(), 0) << p.screen();
+    }
+    EXPECT_EQ(t.args().at(3), " report.txt");
+    EXPECT_EQ(read_file(t.work / "sendfax.doc"), "the blank one\n");
+}
+
 // A name that was refused and corrected: the message it left is replaced
 // whole by a shorter one.
 TEST(Accept, EachRefusalReplacesTheMessageBefore)

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <ctime>
 #include <regex>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -428,13 +429,23 @@ TEST(FaxQueue, KilledRunIsCleanedUp)
     EXPECT_EQ(faxqueue::docq(next), std::vector<std::string>{});
 
     // Its owner ended (a start time that is not pid 1's stands for a
-    // process id that has been reused since).
+    // process id that has been reused since). Two sweeps at once, as when
+    // another test starts its queue meanwhile: whichever returns first, the
+    // queue is gone.
     std::vector<std::string> next_pids = daemon_pids(next);
     write_file(dir + "/owner", "1 0\n");
+    bool left[2] = {true, true};
+    std::thread other([&] {
+        faxqueue::sweep();
+        left[1] = fs::exists(dir);
+    });
     faxqueue::sweep();
+    left[0] = fs::exists(dir);
+    other.join();
     for (const std::string &pid : next_pids)
         EXPECT_TRUE(gone(pid)) << "daemon " << pid << " of an ended owner still runs";
-    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_FALSE(left[0]);
+    EXPECT_FALSE(left[1]);
     // Whatever the sweep left running (when it failed) is ended here.
     for (const std::string &pid : first_pids)
         kill_daemon(pid);
@@ -601,7 +612,7 @@ TEST(MakeRun, SubmitsIntoAPrivateQueueAndKeepsTheJob)
         o.term = "xterm";
         o.cwd = w.path.string();
         rig::Pty p(o);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax", 60000) && p.wait_idle()) << p.screen();
+        ASSERT_TRUE(p.wait_text("Transmit Telefax", faxqueue::kStartMs) && p.wait_idle()) << p.screen();
         EXPECT_NE(p.raw().find("run.sh: private fax queue on 127.0.0.1:"), std::string::npos) << p.raw();
         p.type(keys(Form{"5550123", name, "Jane Doe"}));
         EXPECT_EQ(p.wait_exit(60000), 0) << p.screen();
@@ -625,7 +636,7 @@ TEST(MakeRun, SubmitsIntoAPrivateQueueAndKeepsTheJob)
     o.argv = run.argv();
     o.term = "xterm";
     rig::Pty p(o);
-    ASSERT_TRUE(p.wait_text("Transmit Telefax", 60000) && p.wait_idle()) << p.screen();
+    ASSERT_TRUE(p.wait_text("Transmit Telefax", faxqueue::kStartMs) && p.wait_idle()) << p.screen();
     EXPECT_FALSE(fs::exists(job)) << "the last run's job is still queued";
     p.type("\x05");
     EXPECT_EQ(p.wait_exit(60000), 0) << p.screen();
@@ -672,7 +683,7 @@ TEST_P(MakeRunWithout, RunsVornWithTheSendfaxThereIs)
     if (c.faxserver)
         o.env["FAXSERVER"] = c.faxserver;
     rig::Pty p(o);
-    ASSERT_TRUE(p.wait_text("Transmit Telefax", 60000) && p.wait_idle()) << p.raw();
+    ASSERT_TRUE(p.wait_text("Transmit Telefax", faxqueue::kStartMs) && p.wait_idle()) << p.raw();
     EXPECT_NE(p.raw().find(c.says), std::string::npos) << p.raw();
     if (c.own_sendfax) {
         write_file(p.cwd() + "/doc.txt", doc_text);

@@ -276,62 +276,42 @@ TEST(EntryProgram, PhoneNumberTrimmedAtBothEndsPasses)
                                                   t.args().back()}));
 }
 
-// The command buffer holds 1023 characters and the NUL: with the longest
-// TMPDIR and fields full of quotes (which escaping doubles) the Subject's
-// length moves the sendfax command across that bound. A command that fits
-// exactly is run whole; one character more is refused, never cut.
-TEST(EntryProgram, CommandLineFitsItsBufferOrIsRefused)
+// The sendfax command has room for the longest values the form takes:
+// every field full of quotes (which escaping doubles), the longest file name
+// (a scrolling field takes it) and the longest TMPDIR accepted. It is run
+// whole, every value in its place.
+TEST(EntryProgram, CommandLineHoldsTheLongestValues)
 {
     NEED_STRACE();
-    // The document's name stands in the command twice: as the job tag and
-    // in the copy's name.
-    std::string q39(39, '"'), q55(55, '"'), q50(21, '"');
-    auto run = [&](size_t subject, int status, std::string *command) {
-        Traced t;
-        std::string dir = t.tmpdir;
-        while (dir.size() < 200)
-            dir += "/dddddddd";
-        dir = dir.substr(0, 200);
-        fs::create_directories(dir);
-        t.opt.env["TMPDIR"] = dir;
-        write_file(t.work / q50, doc_text);
-        Form f{std::string(29, '5'), q50, q39, q39, std::string(subject, 's'), "\"\"\"\"\"", true,
-               {q55, q55, q55, q55}};
-        {
-            rig::Pty p(t.opt);
-            EXPECT_TRUE(p.wait_text("Transmit Telefax"));
-            EXPECT_TRUE(p.wait_idle());
-            p.type(keys(f));
-            EXPECT_EQ(p.wait_exit(), status) << p.screen();
-            if (status != 0) {
-                EXPECT_EQ(last_message(p), "fax not sent.");
-                EXPECT_NE(p.screen().find("Fax command line too long.\nfax not sent.\n"),
-                          std::string::npos)
-                    << p.screen();
-            }
-        }
-        std::vector<std::string> cmds = t.commands();
-        EXPECT_EQ(cmds.size(), status == 0 ? 2u : 1u);
-        if (command && cmds.size() == 2)
-            *command = cmds[1];
-        EXPECT_TRUE(fs::is_empty(dir));
-        EXPECT_EQ(t.left(), std::set<std::string>()) << joined(t.left());
-        if (status == 0 && cmds.size() == 2) {
-            // Every piece reached sendfax: the temporary file is the last argument.
-            std::vector<std::string> a = t.args();
-            EXPECT_EQ(a.size(), 14u);
-            EXPECT_EQ(a.back().rfind(dir + "/vorn", 0), 0u);
-        }
-    };
-    std::string base;
-    run(10, 0, &base);
-    ASSERT_LE(base.size(), 1023u) << "the fields no longer reach the bound";
-    size_t exact = 10 + (1023 - base.size());
-    ASSERT_LE(exact + 1, 39u) << "the Subject cannot close the gap";
-    std::string full;
-    run(exact, 0, &full);
-    EXPECT_EQ(full.size(), 1023u);
-    run(exact + 1, 255, nullptr);
+    Traced t;
+    std::string dir = t.tmpdir;
+    while (dir.size() < 200)
+        dir += "/dddddddd";
+    dir = dir.substr(0, 200);
+    fs::create_directories(dir);
+    t.opt.env["TMPDIR"] = dir;
+    const std::string name(255, '"'), q39(39, '"'), q55(55, '"');
+    write_file(t.work / name, doc_text);
+    Form f{std::string(29, '5'), name, q39, q39, q39, "\"\"\"\"\"", true, {q55, q55, q55, q55}};
+    {
+        rig::Pty p(t.opt);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+        ASSERT_TRUE(p.wait_idle());
+        p.type(keys(f));
+        EXPECT_EQ(p.wait_exit(), 0) << p.screen();
+    }
+    std::vector<std::string> cmds = t.commands();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_GT(cmds[1].size(), 1900u) << "the values no longer make a long command";
+    std::vector<std::string> a = t.args();
+    ASSERT_EQ(a.size(), 14u);
+    auto tag = std::find(a.begin(), a.end(), "-i");
+    ASSERT_NE(tag, a.end());
+    EXPECT_EQ(tag[1], name);
+    EXPECT_EQ(a.back().rfind(dir + "/vorn", 0), 0u) << a.back();
+    EXPECT_EQ(a.back().substr(a.back().size() - name.size() - 1), "/" + name);
+    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_EQ(t.left(), std::set<std::string>()) << joined(t.left());
 }
 
 TEST(EntryProgram, TmpdirThatWouldNeedQuotingFallsBackToTmp)

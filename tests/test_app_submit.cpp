@@ -8,6 +8,8 @@
 // names that begin with a letter of the locale.
 #include "test_app_form.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -309,6 +311,47 @@ TEST(Submission, AliasNamesBeginWithAnyLetterOfTheLocale)
         EXPECT_EQ(a[a.size() - 2], c.number);
         expect_clean(s, p);
     }
+}
+
+// File Name takes a path far longer than its 50 cells: typed, moved in,
+// corrected (overtyped and, inserting, a left-out character put in), it
+// reaches sendfax exactly.
+TEST(Submission, ALongPathScrollsInFileName)
+{
+    Submit s;
+    const std::string path = std::string(100, 'd') + "/" + std::string(100, 'e') + "/" +
+                             std::string(90, 'f') + "/doc.txt";
+    ASSERT_EQ(path.size(), 300u);
+    fs::create_directories(s.work / fs::path(path).parent_path());
+    write_file(s.work / path, "a long way\n");
+    std::string typed = path;
+    typed[150] = 'X';           // a typing error
+    typed.erase(250, 1);        // a character left out
+    auto times = [](const char *k, int n) {
+        std::string r;
+        for (int i = 0; i < n; i++)
+            r += k;
+        return r;
+    };
+    const char *left = "\x1b[D", *insert = "\x1b[2~", *end = "\x1bOF";
+    rig::Pty p(s.opt);
+    ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+    ASSERT_TRUE(p.wait_idle());
+    p.type("5551234\t" + typed);
+    ASSERT_TRUE(p.wait_idle());
+    EXPECT_NE(p.screen().find("<" + std::string(40, 'f') + "/doc.txt"), std::string::npos) << p.screen();
+    p.type(times(left, 299) + end + times(left, 49) + insert + path.substr(250, 1) + insert +
+           times(left, 101) + path.substr(150, 1));
+    ASSERT_TRUE(p.wait_idle());
+    p.type("\r");
+    EXPECT_EQ(p.wait_exit(), 0) << p.screen();
+    const std::vector<std::string> a = s.args();
+    const auto i = std::find(a.begin(), a.end(), "-i");
+    ASSERT_NE(i, a.end()) << p.screen();
+    ASSERT_NE(i + 1, a.end());
+    EXPECT_EQ(i[1], path);
+    EXPECT_EQ(read_file(s.work / "sendfax.doc"), "a long way\n");
+    expect_clean(s, p);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Characters of the locale's encoding in the fields, on a pseudo-terminal:
 // in C.UTF-8 one cell per character for typing, overtyping, BS, DEL, ^U and
-// the arrows; what fills no single cell refused with the field's message;
-// a sequence cut short by another key; no byte of a character acting as a
-// key; the caller's buffer counting bytes; list matching with ASCII-only
+// the arrows; what fills no cell refused with the field's message; a
+// sequence cut short by another key; no byte of a character acting as a
+// key; the caller's buffer counting bytes; list matching with the locale's
 // case folding. In the C locale bytes 128 to 255 are refused; in an
 // ISO-8859-1 locale made with localedef the bytes printable there are
 // characters.
@@ -24,6 +24,7 @@ const std::map<std::string, std::string> C_LOCALE = {{"LC_ALL", "C"}};
 
 const std::string ALNUM = "Illegal character - Alphanumeric field!!";
 const std::string NO_ROOM = "No room for this character in the field!!";
+const std::string NO_COMPOSITE = "No character combines with this accent here!!";
 
 struct Case {
     const char *what;
@@ -66,6 +67,11 @@ TEST(FormChars, Utf8EditingWorksOnCharacters)
          "a\xf0\x90\x80\x80" "b", "", 3, str("a\xf0\x90\x80\x80" "b  ")},
         {"BS erases a character", "@3;1;%5s", "c20:", "Zoë\b", "Zo", "", 2, str("Zo   ")},
         {"DEL erases a character", "@3;1;%5s", "c20:", "Zoë\x7f", "Zo", "", 2, str("Zo   ")},
+        {"a character ending in the byte BF", "@3;1;%5s", "c20:", "aÿ", "aÿ", "", 2, str("aÿ   ")},
+        {"a two-byte character led by the byte DF", "@3;1;%5s", "c20:", "a\xdf\x80", "a\xdf\x80", "", 2,
+         str("a\xdf\x80   ")},
+        {"Delete erases the one cell of a field of width 1", "@3;1;%1s", "c20:", "ä\x1b[3~", "", "", 0,
+         str(" ")},
         {"BS on the filled last cell erases it in place", "@3;1;%5s", "c20:", "äöüßé\b", "äöüß", "", 4,
          str("äöüß ")},
         {"BS never shifts the cells to its right", "@3;1;%5s", "c20:", "äöü" + L2 + "\b", " öü", "", 0,
@@ -83,7 +89,7 @@ TEST(FormChars, Utf8EditingWorksOnCharacters)
         {"a preset text of characters", "@3;1;%*8s", "c20:Zoë", "", "Zoë", "", 0, str("Zoë     ")},
         {"an open list's preset text of characters", "@3;1;%*8(ab)", "c20:Köln", "", "[KöLN    ]", "", 1,
          str("KöLN")},
-        {"a preset text is cut to the width between characters", "@3;1;%*3s", "c20:äöüß", "", "äöü",
+        {"a preset text is cut to the width between characters", "@3;1;%*3s", "c13:äöüß", "", "äöü",
          "", 0, str("äöü")},
         {"a hidden field stores characters, shows nothing", "@3;1;%?5s", "c20:", "äö", "", "", 0,
          str("äö   ")},
@@ -91,6 +97,37 @@ TEST(FormChars, Utf8EditingWorksOnCharacters)
          "Illegal character - Integer field!!", 2, "I12"},
         {"a hexadecimal field too", "@3;1;%5x", "U0", "a\xc3\xa9" "b", "ab",
          "Illegal character - Hexidecimal field!!", 2, "U171"},
+    }, UTF8);
+}
+
+// A wide character takes two cells wherever the field has both; a
+// combining mark becomes one character with the one typed before it.
+TEST(FormChars, Utf8WideAndCombiningCharacters)
+{
+    const std::string L2 = std::string(LEFT) + LEFT, L3 = L2 + LEFT;
+    run_cases({
+        {"a wide character takes two cells", "@3;1;%6s", "c40:", "a東b", "a東b", "", 4, str("a東b  ")},
+        {"an emoji too", "@3;1;%6s", "c40:", "\xf0\x9f\x98\x80x", "\xf0\x9f\x98\x80x", "", 3,
+         str("\xf0\x9f\x98\x80x   ")},
+        {"not on the last cell alone", "@3;1;%3s", "c13:", "ab東", "ab", NO_ROOM, 2, str("ab ")},
+        {"on the last two cells the cursor stays on it", "@3;1;%4s", "c17:", "ab東", "ab東", "", 2,
+         str("ab東")},
+        {"BS erases it whole", "@3;1;%5s", "c21:", "東西\b", "東", "", 2, str("東   ")},
+        {"Delete erases it whole", "@3;1;%5s", "c21:", "東西" + std::string(LEFT) + "\x1b[3~", "東", "",
+         2, str("東   ")},
+        {"the arrows step over both cells", "@3;1;%6s", "c25:", "東西" + L2 + RIGHT + "x", "東x", "", 3,
+         str("東x   ")},
+        {"a narrow one over it leaves a blank in its other half", "@3;1;%5s", "c21:", "東西" + L2 + "x",
+         "x 西", "", 1, str("x 西 ")},
+        {"a wide one over two narrow ones", "@3;1;%5s", "c21:", "abc" + L3 + "東", "東c", "", 2,
+         str("東c  ")},
+        {"e and a combining acute are stored as é", "@3;1;%5s", "c21:", "e\xcc\x81x", "éx", "", 2,
+         str("éx   ")},
+        {"composed on the last cell", "@3;1;%2s", "c9:", "ae\xcc\x81", "aé", "", 1, str("aé")},
+        {"a mark without a composite is refused, saying so", "@3;1;%5s", "c21:", "x\xcc\x81", "x",
+         NO_COMPOSITE, 1, str("x    ")},
+        {"a mark after a move composes with nothing", "@3;1;%5s", "c21:", "e" + std::string(LEFT) +
+         "\xcc\x81", "e", NO_COMPOSITE, 0, str("e    ")},
     }, UTF8);
 }
 
@@ -155,9 +192,6 @@ TEST(FormChars, Utf8RefusesWhatFillsNoSingleCell)
         {"beyond U+10FFFF", "\xf4\x90\x80\x80"},
         {"a C1 control (NEL)", "\xc2\x85"},
         {"a zero-width space", "\xe2\x80\x8b"},
-        {"a combining accent", "\xcc\x81"},
-        {"a double-width character", "東"},
-        {"a double-width emoji", "\xf0\x9f\x98\x80"},
     };
     std::vector<Case> cases;
     for (const auto &b : bad)
@@ -194,8 +228,8 @@ TEST(FormChars, NoByteOfACharacterActsAsAKey)
 {
     const std::string typed = "Tōkyō Dąb Tăn “–” 会";
     run_cases({
-        {"in UTF-8 they are characters (the double-width one is refused)", "@3;1;%20s", "c64:", typed,
-         "Tōkyō Dąb Tăn “–”", ALNUM, 18, str("Tōkyō Dąb Tăn “–”" + std::string(3, ' '))},
+        {"in UTF-8 they are characters, the double-width one in two cells", "@3;1;%20s", "c64:", typed,
+         typed, "", 18, str(typed)},
     }, UTF8);
     run_cases({
         {"in the C locale every byte of them is refused", "@3;1;%20s", "c64:", typed, "Tky Db Tn",
@@ -253,8 +287,14 @@ TEST(FormChars, Utf8ListFields)
     run_cases({
         {"a choice list selects an item that begins with a character", "@3;1;%[Nein,Über]", "I0", "Ü",
          "[ÜBER]", "", 1, "I1"},
-        {"case folding is ASCII only: ü is not Ü", "@3;1;%[Nein,Über]", "I0", "ün", "[NEIN]",
-         "Valid choices: NEIN, ÜBER", 1, "I0"},
+        {"case folding knows every letter: ü selects Über", "@3;1;%[Nein,Über]", "I0", "ü", "[ÜBER]",
+         "", 1, "I1"},
+        {"the choices show a character inside an item in its place", "@3;1;%[Nein,Straße]", "I0", "xn",
+         "[NEIN  ]", "Valid choices: NEIN, STRAßE", 1, "I0"},
+        {"an item with a blank is shown with it", "@3;1;%[no,new york]", "I0", "ne", "[NEW YORK]", "", 1,
+         "I1"},
+        {"the longer of two items that begin alike is the one stored", "@3;1;%[ab,abc]", "I0", "abc",
+         "[ABC]", "", 1, "I1"},
         {"an open list matches a character", "@3;1;%8(äpfel,birne)", "c20:", "ä", "[äPFEL   ]", "", 2,
          str("äPFEL")},
         {"an open list takes characters as free text", "@3;1;%8(äpfel,birne)", "c20:", "Köln",

@@ -32,7 +32,7 @@ TEST(FormDriver, PaintsInOrderWithBannerOnlyWhenFieldsAreEdited)
     const std::string noesc = std::string("<23;0><EL><23;13>") + BANNER_NOESC;
     const std::vector<PaintCase> cases = {
         {"drawmode 1, no field: clear from line 3, no banner, flushed",
-         {"-w", "-m", "1", "@3;1;Hi"}, "<2;0><CD><CE><2;0>Hi<CS>"},
+         {"-w", "-m", "1", "@3;1;Hi"}, "<2;0><CD><CE>Hi<CS>"},
         {"a field, leaving allowed: the long banner from column 6",
          {"@3;1;%5s", "c6:"}, "<CE><2;0>     " + esc + "<CS><2;0>"},
         {"a field, leaving refused: the short banner from column 14",
@@ -45,7 +45,7 @@ TEST(FormDriver, PaintsInOrderWithBannerOnlyWhenFieldsAreEdited)
          {"-m", "2", "@3;1;Hi %5s", "c6:"}, "<CE><2;3>     <CS><2;3>"},
         {"banner with the attributes off after a reverse field",
          {"@3;1;^R%3s", "c4:"},
-         "<CE><2;0><MR>   <23;0><EL><ME><23;5>" + std::string(BANNER_ESC) + "<CS><2;0>"},
+         "<CE><2;0><MR>   <ME><23;0><EL><23;5>" + std::string(BANNER_ESC) + "<CS><2;0>"},
     };
     for (const PaintCase &c : cases) {
         SCOPED_TRACE(c.what);

@@ -212,7 +212,7 @@ TEST(FormKeys, PasteOverflowRingsOnceAndASingleFieldIsNotAccepted)
 // a cut one is dropped whole, and a repaint shows the characters as typed.
 TEST(FormKeys, PastedCharactersOfTheLocale)
 {
-    rig::Pty p(drv({"@3;1;%6s@4;1;%4s", "c21:", "c21:"}, "xterm", {{"LC_ALL", "C.UTF-8"}}));
+    rig::Pty p(drv({"@3;1;%6s@4;1;%4s", "c21:", "c17:"}, "xterm", {{"LC_ALL", "C.UTF-8"}}));
     ASSERT_TRUE(ready(p));
     ASSERT_TRUE(keys(p, std::string(PS) + "Müller\nÅsa Öberg" + PE));
     EXPECT_EQ(p.row(2), "Müller");
@@ -316,13 +316,14 @@ rig::Options termdrv_job(const std::string &command, const std::string &term)
 }
 
 // The whole form of THREE on "marker", as a repaint sends it, with the
-// cursor at <row;col>.
-std::string marker_repaint(const std::vector<std::string> &cells, const std::string &cursor)
+// cursor at <row;col>: each field's text, its blanks over the cleared row
+// as a move to its end (shorter there than the spaces).
+std::string marker_repaint(const std::vector<std::string> &texts, const std::string &cursor)
 {
     std::string s = "<CL><CE>";
-    for (size_t i = 0; i < cells.size(); i++)
-        s += "<" + std::to_string(2 + i) + ";0>" + cells[i];
-    return s + "<23;0><EL><23;5>" + BANNER_ESC + "<CS>" + cursor;
+    for (size_t i = 0; i < texts.size(); i++)
+        s += "<" + std::to_string(2 + i) + ";0>" + texts[i] + "<" + std::to_string(2 + i) + ";10>";
+    return s + "<23;5>" + BANNER_ESC + "<CS>" + cursor;
 }
 
 // ^Z (typed, or SIGTSTP sent): the terminal is given back (attributes off,
@@ -351,7 +352,7 @@ TEST(FormSuspend, GivesTheTerminalBackAndRepaintsOnContinue)
         mark = p.raw_mark();
         kill(pid, SIGCONT);
         ASSERT_TRUE(ready(p));
-        EXPECT_EQ(p.raw_since(mark), marker_repaint({"ab        ", "cd        ", "          "}, "<3;2>"));
+        EXPECT_EQ(p.raw_since(mark), marker_repaint({"ab", "cd", ""}, "<3;2>"));
         EXPECT_EQ(p.settings_now().c_lflag & (ICANON | ECHO), 0u);
         p.type("e\r");
         ASSERT_EQ(p.wait_exit(), 0);
@@ -498,7 +499,7 @@ TEST(FormRepaint, CtrlLOrSigwinchPaintsEverythingAgain)
             ASSERT_TRUE(p.wait_raw("<4;1>", mark));
             ASSERT_TRUE(ready(p));
         }
-        EXPECT_EQ(p.raw_since(mark), marker_repaint({"ab        ", "          ", "cd        "}, "<4;1>"));
+        EXPECT_EQ(p.raw_since(mark), marker_repaint({"ab", "", "cd"}, "<4;1>"));
     }
 }
 
@@ -759,7 +760,7 @@ std::vector<std::string> ticked(const std::string &text, size_t from, size_t to)
 // and end also in the other keypad form (ESC O x for ESC [ x and the other
 // way round, as terminals send them with keypad transmit off or on);
 // ESC [ Z, what terminals send for Shift-Tab outside keypad mode, where the
-// entry names none; and keys it has no use for (Insert, F5, Ctrl-Left),
+// entry names none; and keys it has no use for (F5, Ctrl-Left),
 // read whole and rung off. Empty when there is no such entry.
 struct EntryStrings {
     std::string typed, decoded;
@@ -776,7 +777,7 @@ EntryStrings entry_strings(const std::string &term)
         {"k3", FORM_K_F3, false}, {"k4", FORM_K_F4, false}, {"kh", FORM_K_HOME, true},
         {"kC", FORM_K_CLEAR, false}, {"kN", FORM_K_PGDN, false}, {"kP", FORM_K_PGUP, false},
         {"%1", FORM_K_HELP, false}, {"kD", FORM_K_DELETE, false}, {"kB", FORM_K_BTAB, false},
-        {"@7", FORM_K_END, true},
+        {"@7", FORM_K_END, true}, {"kI", FORM_K_INSERT, false},
     };
     EntryStrings k;
     static char entry[4096];
@@ -800,8 +801,8 @@ EntryStrings entry_strings(const std::string &term)
             add(twin, c.code);
         }
     }
-    k.typed += "\x1b[2~\x1b[15~\x1b[1;5D";
-    k.decoded += "\a\a\a";
+    k.typed += "\x1b[15~\x1b[1;5D";
+    k.decoded += "\a\a";
     return k;
 }
 

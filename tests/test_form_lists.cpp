@@ -337,27 +337,35 @@ TEST(FormLists, DirectoryListSeveralMatchesKeepTheCaseAsTyped)
 
 TEST(FormLists, ValidChoicesStopOnceTheTotalPassesOneHundredThirtyNine)
 {
-    // Items of 30, 30, 30, 30, 9, 5, 5 characters: lengths plus 2 reach 139
-    // after the fifth (not past it), 146 after the sixth, so six are shown.
-    std::vector<std::string> items = {std::string(30, 'a'), std::string(30, 'b'), std::string(30, 'c'),
-                                      std::string(30, 'd'), std::string(9, 'e'), std::string(5, 'f'),
-                                      std::string(5, 'g')};
-    std::string tmpl = "@3;1;%[";
-    std::string shown;
-    for (size_t i = 0; i < items.size(); i++) {
-        tmpl += (i ? "," : "") + items[i];
-        std::string up = items[i];
-        for (char &ch : up)
-            ch = static_cast<char>(toupper(ch));
-        if (i < 6)
-            shown += (i ? ", " : "") + up;
+    struct Case {
+        const char *what;
+        std::vector<int> lengths;   // item k is that many copies of 'a' + k
+        size_t shown;
+    };
+    const std::vector<Case> cases = {
+        // Lengths plus 2: 139 after the fifth (not past it), 146 after the sixth.
+        {"139 goes on", {30, 30, 30, 30, 9, 5, 5}, 6},
+        {"140 stops", {30, 30, 30, 30, 10, 5, 5}, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string tmpl = "@3;1;%[";
+        std::string shown;
+        for (size_t i = 0; i < c.lengths.size(); i++) {
+            const std::string item(static_cast<size_t>(c.lengths[i]), static_cast<char>('a' + i));
+            tmpl += (i ? "," : "") + item;
+            if (i < c.shown)
+                shown += (i ? ", " : "") + std::string(item.size(), static_cast<char>('A' + i));
+        }
+        tmpl += "]";
+        rig::Pty p(drv({tmpl, "I0"}, "marker"));
+        ASSERT_TRUE(ready(p));
+        size_t mark = p.raw_mark();
+        ASSERT_TRUE(keys(p, "z"));
+        EXPECT_EQ(p.raw_since(mark), "<0;0>Valid choices: " + shown + "\a<EL><2;1>" + std::string(30, ' ') + "<2;1>");
+        p.type(CTRL_E);
+        EXPECT_EQ(p.wait_exit(), 0);
     }
-    tmpl += "]";
-    rig::Pty p(drv({tmpl, "I0"}, "marker"));
-    ASSERT_TRUE(ready(p));
-    size_t mark = p.raw_mark();
-    ASSERT_TRUE(keys(p, "z"));
-    EXPECT_EQ(p.raw_since(mark), "<0;0>Valid choices: " + shown + "\a<EL><2;1>" + std::string(30, ' ') + "<2;1>");
 }
 
 TEST(FormLists, ValidChoicesCutAnItemTooLongForTheMessage)

@@ -250,9 +250,9 @@ TEST(HostileStorm, RandomBytesAndEscapeSequencesThenTheFormStillAnswers)
     EXPECT_NE(pty.screen().find("Phone Number"), std::string::npos) << pty.screen();
 
     // A lone ESC may still be waiting for its next byte; ^E then comes as
-    // that byte and once more on its own.
+    // that byte, vorn waits for a key again, and ^E comes once more.
     pty.type("\x05");
-    if (!pty.wait_text("No fax sent.", 3000))
+    if (pty.wait_idle())
         pty.type("\x05");
     EXPECT_TRUE(pty.wait_text("No fax sent.")) << pty.screen();
     EXPECT_EQ(pty.wait_exit(), 0);
@@ -781,6 +781,8 @@ TEST(HostileForms, EdgesOfTheBuffersEndNormally)
         {"open list cleared after a long UTF-8 preset",
          {"@3;1;Open %*5(ab,cd)", "c100:" + utf8_run("\xc3\xa9", 40)}, "\x15" "cd\r",
          "round=1\nresult=0\nc[CD] 2\n", utf8},
+        {"open list preset filling its array, a character cut at the array's end",
+         {"@3;1;Open %*5(ab,cd)", "c6:abc\xc3\xa9\xc3"}, "\r", "round=1\nresult=0\nc[ABC\xc3\xa9] 5\n", utf8},
     };
     for (const HostileForm &c : cases) {
         SCOPED_TRACE(c.name);

@@ -123,6 +123,7 @@ TEST(Keys, UnknownSequencesAreReadToTheirEnd)
         {"a private-mode parameter byte", "marker", "\x1b[?2004hb", "\a[98:0]"},
         {"ESC O and one byte", "marker", "\x1bOxc", "\a[99:0]"},
         {"ESC, intermediates, final", "marker", "\x1b(Bd", "\a[100:0]"},
+        {"ESC, a blank as the intermediate, final", "marker", "\x1b Fe", "\a[101:0]"},
         {"a control byte breaks a CSI off and comes alone", "marker", "\x1b[12\x01", "\a[1:0]"},
         {"an ESC breaks a CSI off and starts a key", "marker", "\x1b[12\x1b[A", "\a[256:0]"},
         {"ESC ESC: the first alone", "marker", "\x1b\x1bx", "[27:1]\a"},

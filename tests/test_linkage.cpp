@@ -123,4 +123,67 @@ TEST(Linkage, CProgramLinksEveryLibraryMemberWithCcAlone)
     sh("rm -rf " + quote(dir));
 }
 
+// A program's own names never meet the library's: its internals are C++
+// names in a namespace of its own, so a C or C++ program may define
+// functions and objects under the same plain names (with the signatures
+// the internals have) and link every member of the library beside them.
+TEST(Linkage, ProgramsKeepNamesTheLibraryUsesInside)
+{
+    NEED_PLAIN_BUILD();
+    char tmpl[] = "/tmp/vorn-linkage-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const char *c_src =
+        "#include <stddef.h>\n"
+        "#include <form/form.h>\n"
+        "void move_to(int row, int col) { (void)row; (void)col; }\n"
+        "int fm_caps(void) { return 1; }\n"
+        "size_t fm_ncaps = 2;\n"
+        "int listlen(const char *p) { return p != 0; }\n"
+        "double pow_ten(int n) { return n; }\n"
+        "char *to_caps(char *s) { return s; }\n"
+        "void blankpad(char *s, int n) { (void)s; (void)n; }\n"
+        "int is_list(int type) { return type; }\n"
+        "int frm_read_int(const char *s, long long *out) { (void)s; *out = 0; return 1; }\n"
+        "int main(void) { move_to(1, 1); return fm_caps() + (int)fm_ncaps + is_list(0) == 3 ? 0 : 1; }\n";
+    const char *cxx_src =
+        "#include <cstddef>\n"
+        "#include <form/form.h>\n"
+        "void move_to(int row, int col) { (void)row; (void)col; }\n"
+        "extern \"C\" int fm_caps(void) { return 1; }\n"
+        "extern \"C\" { size_t fm_ncaps = 2; }\n"
+        "int listlen(const char *p) { return p != nullptr; }\n"
+        "double pow_ten(int n) { return n; }\n"
+        "char *to_caps(char *s) { return s; }\n"
+        "void blankpad(char *s, int n) { (void)s; (void)n; }\n"
+        "bool is_list(int type) { return type != 0; }\n"
+        "bool frm_read_int(const char *s, long long *out) { (void)s; *out = 0; return true; }\n"
+        "int main() { move_to(1, 1); return fm_caps() + int(fm_ncaps) == 3 && !is_list(0) ? 0 : 1; }\n";
+    struct Lang {
+        const char *what, *file, *src, *driver, *std;
+    } langs[] = {
+        {"C", "prog.c", c_src, LINKAGE_CC, "-std=c99"},
+        {"C++", "prog.cpp", cxx_src, LINKAGE_CXX, "-std=c++17"},
+    };
+    for (const Lang &l : langs) {
+        SCOPED_TRACE(l.what);
+        if (!*l.driver) {
+            ADD_FAILURE() << "no compiler driver for " << l.what;
+            continue;
+        }
+        const std::string src = dir + "/" + l.file, prog = dir + "/prog";
+        FILE *f = fopen(src.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs(l.src, f);
+        fclose(f);
+        const Shell linked = sh(quote(l.driver) + " " + l.std + " -Wall -Werror -I" + quote(LINKAGE_INCLUDE) +
+                                " -o " + quote(prog) + " " + quote(src) + " -Wl,--whole-archive " +
+                                quote(LINKAGE_ARCHIVE) + " -Wl,--no-whole-archive " + quote(LINKAGE_TINFO));
+        EXPECT_EQ(linked.status, 0) << linked.out;
+        if (linked.status == 0)
+            EXPECT_EQ(sh(quote(prog)).status, 0) << "the program's own definitions were not the ones called";
+    }
+    sh("rm -rf " + quote(dir));
+}
+
 }  // namespace

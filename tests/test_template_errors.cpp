@@ -247,6 +247,9 @@ TEST(TemplateErrors, ReadOnly)
          "\nIllegal read only field specification, %#05s\n", EXIT255},
         {"# is no decimal modifier", {"%##5d", "I1"},
          "\nIllegal read only field specification, %##5d\n", EXIT255},
+        // Eight flags are the most.
+        {"nine flags", {"%#---------5d", "I1"},
+         "\nIllegal read only field specification, %#---------5d\n", EXIT255},
     });
 }
 

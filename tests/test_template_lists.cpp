@@ -267,7 +267,7 @@ TEST(TemplateLists, DirectoryThatCannotBeOpenedOrIsEmpty)
         ASSERT_EQ(r.status, 0) << r.raw;
         // The report goes to the status line, the cursor back to the field,
         // which is painted empty between its brackets; the form goes on.
-        EXPECT_EQ(r.paint, "<4;9><0;0>" + c.report + "<4;9>[<MR><ME>]<MR><ME> ok");
+        EXPECT_EQ(r.paint, "<4;9><0;0>" + c.report + "<4;9>[] ok");
         EXPECT_EQ(tmpl::field(r, 1, "nchoice"), "0");
         EXPECT_EQ(tmpl::field(r, 1, "width"), "0");
         EXPECT_EQ(tmpl::field(r, 1, "cur"), "-");

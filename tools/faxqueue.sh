@@ -372,10 +372,19 @@ alive() { # pid start-time
     [ "$st" != Z ] && [ "$st" != X ] && [ "$(started "$1")" = "$2" ]
 }
 
+# A queue being removed is first renamed out of the way, in one step: a
+# remove or sweep beside this one (another test's start sweeps too) then
+# finds nothing left to remove instead of half a spool, and DIR is gone
+# once either of them returns. The daemons are stopped by then: both stop
+# them first.
+removing=.removing-
 remove() { # DIR
     resolve "$1"
     stop
     [ -f "$spool/etc/$marker" ] || [ ! -e "$spool" ] || return 0
+    away=${dir%/*}/$removing$$-${dir##*/}
+    mv -T "$dir" "$away" 2>/dev/null || return 0
+    resolve "$away"
     remove_spool
     rm -rf "$dir"
 }
@@ -386,7 +395,16 @@ sweep() { # PARENT
         [ -f "$d/owner" ] || continue
         read -r owner since 2>/dev/null <"$d/owner"
         alive "${owner:-}" "${since:-}" && continue
-        remove "$d"
+        # A queue that went meanwhile ends this one's remove, not the sweep.
+        (remove "$d")
+    done
+    # What a remove that was killed left: its process id is in the name.
+    for d in "$1/$removing"*; do
+        [ -d "$d" ] || continue
+        p=${d##*/"$removing"}
+        [ -d "/proc/${p%%-*}" ] && continue
+        (resolve "$d" && remove_spool)
+        rm -rf "$d"
     done
     return 0
 }

@@ -39,6 +39,12 @@
 
 namespace faxqueue {
 
+// How long a test waits for a queue that a program of its own starts
+// (tools/run.sh) before that program goes on: longer than the start's own
+// bounds, so that a start that cannot succeed says why on the terminal
+// first; only a start that hangs reaches it.
+constexpr int kStartMs = 240000;
+
 struct Queue {
     std::string dir;         // holds spool/, home/, open-home/, state/
     std::string spool;       // the spool: sendq/, docq/, doneq/, ...
