@@ -187,12 +187,17 @@ bool scrolls(const fld_t *f)
     return f->span > f->width;
 }
 
-// The column after the last character that is not blank.
+// The column after the last character that is not blank. The walk stops at
+// the last byte that is not a space: a field that scrolls is long and
+// mostly blank, and this is asked on every key.
 int text_end(const fld_t *f)
 {
     const size_t room = buf_room(f);
+    size_t last = strnlen(f->buf, room);
+    while (last > 0 && f->buf[last - 1] == ' ')
+        last--;
     int end = 0;
-    for (walk w{f->buf, room, 0, 0}; w.at < room && f->buf[w.at] != '\0' && w.col < fld_cols(f); w.next())
+    for (walk w{f->buf, room, 0, 0}; w.at < last && w.col < fld_cols(f); w.next())
         if (f->buf[w.at] != ' ')
             end = w.col + w.cols();
     return end;
