@@ -135,7 +135,11 @@ bool stored_blank(const fld_t *f, const char *c, size_t n)
 // non-blank (from the start where leading blanks are kept) to the last.
 text_span span_of(const fld_t *f, const char *text, size_t room)
 {
-    const size_t len = strnlen(text, room);
+    // Past the last byte that is not a space there are only blanks: a
+    // field that scrolls is long and mostly blank.
+    size_t len = strnlen(text, room);
+    while (len > 0 && text[len - 1] == ' ')
+        len--;
     const int cols = fld_cols(f);
     text_span s{0, 0};
     bool any = false;
