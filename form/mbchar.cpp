@@ -200,10 +200,19 @@ int mb_cell_cols(const char *s, size_t cap)
 
 int mb_cells(const char *s, size_t n)
 {
-    const int cs = mb_codeset();
+    int cs = -1;        // asked of the locale at the first byte that needs it
     int cells = 0;
     for (size_t at = 0; at < n;) {
-        const size_t len = s[at] == '\0' ? 1 : cell_len(cs, s + at, n - at);
+        // A byte below 0x80 is one cell of one column in every encoding:
+        // a template's text is mostly such bytes.
+        if (static_cast<unsigned char>(s[at]) < 0x80) {
+            cells++;
+            at++;
+            continue;
+        }
+        if (cs < 0)
+            cs = mb_codeset();
+        const size_t len = cell_len(cs, s + at, n - at);
         cells += len > 1 ? utf8_cols(s + at, len) : 1;
         at += len;
     }
