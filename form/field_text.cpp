@@ -131,15 +131,26 @@ bool stored_blank(const fld_t *f, const char *c, size_t n)
     return f->type == F_OPEN ? b < 0x80 && isspace(b) : b == ' ';
 }
 
+// The end of a text of `room` bytes without its trailing spaces, eight
+// bytes to a step: a field that scrolls is long and mostly blank, and this
+// is asked on every key.
+size_t end_of_text(const char *text, size_t room)
+{
+    static const char eight[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    size_t len = strnlen(text, room);
+    while (len >= 8 && memcmp(text + len - 8, eight, 8) == 0)
+        len -= 8;
+    while (len > 0 && text[len - 1] == ' ')
+        len--;
+    return len;
+}
+
 // stored_span of any text of `room` bytes laid out as f's: from the first
 // non-blank (from the start where leading blanks are kept) to the last.
 text_span span_of(const fld_t *f, const char *text, size_t room)
 {
-    // Past the last byte that is not a space there are only blanks: a
-    // field that scrolls is long and mostly blank.
-    size_t len = strnlen(text, room);
-    while (len > 0 && text[len - 1] == ' ')
-        len--;
+    // Past the last byte that is not a space there are only blanks.
+    const size_t len = end_of_text(text, room);
     const int cols = fld_cols(f);
     text_span s{0, 0};
     bool any = false;
@@ -191,15 +202,12 @@ bool scrolls(const fld_t *f)
     return f->span > f->width;
 }
 
-// The column after the last character that is not blank. The walk stops at
-// the last byte that is not a space: a field that scrolls is long and
-// mostly blank, and this is asked on every key.
+// The column after the last character that is not blank; the walk stops
+// at the last byte that is not a space.
 int text_end(const fld_t *f)
 {
     const size_t room = buf_room(f);
-    size_t last = strnlen(f->buf, room);
-    while (last > 0 && f->buf[last - 1] == ' ')
-        last--;
+    const size_t last = end_of_text(f->buf, room);
     int end = 0;
     for (walk w{f->buf, room, 0, 0}; w.at < last && w.col < fld_cols(f); w.next())
         if (f->buf[w.at] != ' ')
