@@ -387,6 +387,16 @@ void show_cells(const fld_t *f)
         }
         write_fill(f, fill);
         fill = 0;
+        // One byte a cell, as mb_put would put them one by one.
+        const size_t left = static_cast<size_t>(shown - c) < w.room - w.at ? static_cast<size_t>(shown - c)
+                                                                            : w.room - w.at;
+        const size_t plain = mb_put_plain(f->buf + w.at, left, f->fill);
+        if (plain) {
+            w.at += plain;
+            w.col += static_cast<int>(plain);
+            c += static_cast<int>(plain);
+            continue;
+        }
         mb_put(f->buf + w.at, w.bytes(), f->fill);
         c += w.cols();
         w.next();

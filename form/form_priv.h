@@ -161,6 +161,8 @@ void term_attr_apply();
 // n bytes of text that fill `cells` cells, in the attributes asked for;
 // the cursor advances by the cells (past column 80 its place is unknown).
 void term_text(const char *s, size_t n, int cells);
+// The same, each byte one cell, as it is: its blanks go out as spaces.
+void term_chars(const char *s, size_t n);
 // n blank cells in the attributes asked for, the cursor after them: only a
 // move over cells known blank (plain); else the cheapest of spaces, `rp`,
 // and (plain only: an erased cell has no attributes) `ec` and a move.
@@ -685,6 +687,9 @@ size_t mb_upper(const char *s, size_t n, char *out);
 // `fill` when that is not 0, through the screen model (term_text); returns
 // the cells put.
 int mb_put(const char *s, size_t n, int fill);
+// The leading run of cells of a text (up to n bytes) that mb_put shows as
+// themselves, one byte each, put as they are (term_chars); their count.
+size_t mb_put_plain(const char *s, size_t n, int fill);
 
 }  // namespace vornform
 

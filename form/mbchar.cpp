@@ -267,6 +267,16 @@ int mb_put(const char *s, size_t n, int fill)
     return cells;
 }
 
+size_t mb_put_plain(const char *s, size_t n, int fill)
+{
+    size_t run = 0;
+    while (run < n && plain_cell(s[run], fill))
+        run++;
+    if (run)
+        term_chars(s, run);
+    return run;
+}
+
 // ---------------------------------------------------------------- composition
 //
 // A base character and a combining mark typed after it become the one

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // writeterm - sends capability strings to the terminal, and keeps the
 // screen model: cursor moves (move_to, term_move), text and blanks
-// (term_text, term_blanks), clears (term_clear, term_clear_eol,
+// (term_text, term_chars, term_blanks), clears (term_clear, term_clear_eol,
 // term_clear_eos), and term_unknown.
 //
 // Only a string with a delay ("$<") goes through tputs, which turns the
@@ -551,6 +551,11 @@ static void text_run(const char *s, size_t n, int cells)
     term_attr_apply();
     put_bytes(s, n);
     cells_written(cells);
+}
+
+void term_chars(const char *s, size_t n)
+{
+    text_run(s, n, static_cast<int>(n));
 }
 
 // Fewer blanks than this inside a text go out as spaces: no other way is
