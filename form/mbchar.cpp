@@ -161,6 +161,13 @@ size_t mb_col_offset(const char *s, size_t cap, int col, int *start)
             at = at + left < cap ? at + left : cap;
             break;
         }
+        // Any other byte below 0x80 is one cell of one column: most of a
+        // text is such bytes, and every key asks for a cell's offset.
+        if (static_cast<unsigned char>(s[at]) < 0x80) {
+            at++;
+            k++;
+            continue;
+        }
         const int len = char_len(cs, s + at, cap - at);
         const int w = len > 1 ? utf8_cols(s + at, static_cast<size_t>(len)) : 1;
         if (k + w > col)
