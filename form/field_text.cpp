@@ -246,6 +246,15 @@ bool keep_in_view(fld_t *f, int cell)
     return f->scroll != old;
 }
 
+// After an edit of the cell, the cursor going to `next`: does the field
+// that scrolls keep its window? The cell is clear of where a sign may be.
+bool same_view(fld_t *f, int cell, int next)
+{
+    if (cell < f->scroll + (f->scroll > 0 ? 1 : 0) || cell >= f->scroll + f->width - 1)
+        return false;
+    return !keep_in_view(f, next);
+}
+
 void move_first(const fld_t *f)
 {
     term_move(f->row, f->col);
@@ -531,14 +540,15 @@ int fieldchars(fld_t *f, const char *ch, size_t n, int column, bool insert)
     const int cols = fld_cols(f);
     if (cell < 0 || cell + w > cols || column < f->col || column >= f->col + f->width)
         return column;      // no such cell
-    // One narrow character over another in a field that does not move: it
+    // One narrow character over another, where the field shows the same
+    // window after it (an edit inside the window changes no sign): it
     // alone is echoed.
-    const bool plain = !insert && !scrolls(f) && w == 1 && cols_at(f, cell) == 1 && char_start(f, cell) == cell;
+    const bool narrow = !insert && w == 1 && cols_at(f, cell) == 1 && char_start(f, cell) == cell;
     const bool stored = insert ? insert_in(f->buf, buf_room(f), cols, cell, ch, n, w) : set_cell(f, cell, ch, n);
     if (!stored)
         return column;      // no room: nothing to write
     const int next = cell + w < cols ? cell + w : cell;    // the last character stays under the cursor
-    if (!plain)
+    if (!narrow || (scrolls(f) && !same_view(f, cell, next)))
         return show_at(f, next);
     if (f->echo) {
         if (n == 1 && ch[0] == ' ')
