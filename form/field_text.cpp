@@ -131,14 +131,17 @@ bool stored_blank(const fld_t *f, const char *c, size_t n)
     return f->type == F_OPEN ? b < 0x80 && isspace(b) : b == ' ';
 }
 
-// The end of a text of `room` bytes without its trailing spaces, eight
+// The end of a text of `room` bytes without its trailing spaces, many
 // bytes to a step: a field that scrolls is long and mostly blank, and this
 // is asked on every key.
 size_t end_of_text(const char *text, size_t room)
 {
-    static const char eight[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    static const char blanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     size_t len = strnlen(text, room);
-    while (len >= 8 && memcmp(text + len - 8, eight, 8) == 0)
+    while (len >= 32 && memcmp(text + len - 32, blanks, 32) == 0)
+        len -= 32;
+    while (len >= 8 && memcmp(text + len - 8, blanks, 8) == 0)
         len -= 8;
     while (len > 0 && text[len - 1] == ' ')
         len--;
@@ -490,8 +493,17 @@ bool value_fits(const fld_t *f, int cell, const char *ch, size_t n, bool cut)
     const size_t whole = fld_vsize(f);
     if (f->width >= 0 && static_cast<size_t>(fld_cols(f)) * (n > most ? n : most) < whole)
         return true;
-    // The text as it would be, measured by the rule the value is stored by.
+    // Nor where the text after the edit is short and has room: it grows by
+    // no more than the new bytes and a blank on each side of them (in place
+    // of a wide character's other half), and its last non-blank is then no
+    // further than that past its last now or the cell.
     const size_t room = buf_room(f);
+    if (!cut && strnlen(f->buf, room) + n + 2 <= room) {
+        const size_t at = cell_at(f, cell), last = end_of_text(f->buf, room);
+        if ((at > last ? at : last) + n + 2 < whole)
+            return true;
+    }
+    // The text as it would be, measured by the rule the value is stored by.
     char *text = scratch(room + 1);
     if (!text)
         return false;
