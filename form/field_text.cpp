@@ -211,10 +211,20 @@ int text_end(const fld_t *f)
 {
     const size_t room = buf_room(f);
     const size_t last = end_of_text(f->buf, room);
+    const int cols = fld_cols(f);
     int end = 0;
-    for (walk w{f->buf, room, 0, 0}; w.at < last && w.col < fld_cols(f); w.next())
-        if (f->buf[w.at] != ' ')
-            end = w.col + w.cols();
+    for (walk w{f->buf, room, 0, 0}; w.at < last && w.col < cols;) {
+        // A byte below 0x80 is a cell of one byte and one column.
+        if (static_cast<unsigned char>(f->buf[w.at]) < 0x80) {
+            if (f->buf[w.at] != ' ')
+                end = w.col + 1;
+            w.at++;
+            w.col++;
+            continue;
+        }
+        end = w.col + w.cols();
+        w.next();
+    }
     return end;
 }
 
