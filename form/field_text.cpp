@@ -360,9 +360,9 @@ void scroll_text_init(fld_t *f, int preset)
             cols += w;
         }
     }
-    for (; cols < f->span && k < room; cols++)
-        f->buf[k++] = ' ';
-    f->buf[k] = '\0';
+    const size_t pad = static_cast<size_t>(f->span - cols) < room - k ? static_cast<size_t>(f->span - cols) : room - k;
+    memset(f->buf + k, ' ', pad);
+    f->buf[k + pad] = '\0';
     f->scroll = 0;
 }
 

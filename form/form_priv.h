@@ -167,6 +167,9 @@ void term_chars(const char *s, size_t n);
 // move over cells known blank (plain); else the cheapest of spaces, `rp`,
 // and (plain only: an erased cell has no attributes) `ec` and a move.
 void term_blanks(int n);
+// The step strings of the entry (cr, do, up, nd, le and DO, UP, RI, LE)
+// are new: what the move search knows of them is forgotten.
+void term_steps_reset();
 // `cl`: the whole screen blank, the cursor at 1,1.
 void term_clear();
 // `ce` and `cd`, unless the cursor's row is known blank on to the end;
