@@ -249,10 +249,14 @@ bool keep_in_view(fld_t *f, int cell)
     if (!scrolls(f))
         return false;
     const int old = f->scroll;
-    const int end = text_end(f);
     const int w = cols_at(f, cell);
     if (cell < f->scroll + (f->scroll > 0 ? 1 : 0))
         f->scroll = cell > 0 ? cell - 1 : 0;
+    // Clear of the last column the sign there does not matter: the text's
+    // end is looked for only when it might.
+    if (cell + w <= f->scroll + f->width - 1)
+        return f->scroll != old;
+    const int end = text_end(f);
     auto right_sign = [&](int s) { return end > s + f->width; };
     while (cell + w > f->scroll + f->width - (right_sign(f->scroll) ? 1 : 0) && f->scroll < f->span - f->width)
         f->scroll++;
