@@ -390,7 +390,7 @@ struct step_info_t {
     one_number_t num;
     size_t post_len;
 };
-constexpr int NSTEP_INFO = 8;
+constexpr int NSTEP_INFO = 16;    // the nine step strings, and room
 step_info_t step_info[NSTEP_INFO];
 int nstep_info;
 
