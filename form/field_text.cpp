@@ -131,11 +131,29 @@ bool stored_blank(const fld_t *f, const char *c, size_t n)
     return f->type == F_OPEN ? b < 0x80 && isspace(b) : b == ' ';
 }
 
+// The end of a text of `room` bytes without its trailing spaces, many
+// bytes to a step: a field that scrolls is long and mostly blank, and this
+// is asked on every key.
+size_t end_of_text(const char *text, size_t room)
+{
+    static const char blanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    size_t len = strnlen(text, room);
+    while (len >= 32 && memcmp(text + len - 32, blanks, 32) == 0)
+        len -= 32;
+    while (len >= 8 && memcmp(text + len - 8, blanks, 8) == 0)
+        len -= 8;
+    while (len > 0 && text[len - 1] == ' ')
+        len--;
+    return len;
+}
+
 // stored_span of any text of `room` bytes laid out as f's: from the first
 // non-blank (from the start where leading blanks are kept) to the last.
 text_span span_of(const fld_t *f, const char *text, size_t room)
 {
-    const size_t len = strnlen(text, room);
+    // Past the last byte that is not a space there are only blanks.
+    const size_t len = end_of_text(text, room);
     const int cols = fld_cols(f);
     text_span s{0, 0};
     bool any = false;
@@ -187,14 +205,26 @@ bool scrolls(const fld_t *f)
     return f->span > f->width;
 }
 
-// The column after the last character that is not blank.
+// The column after the last character that is not blank; the walk stops
+// at the last byte that is not a space.
 int text_end(const fld_t *f)
 {
     const size_t room = buf_room(f);
+    const size_t last = end_of_text(f->buf, room);
+    const int cols = fld_cols(f);
     int end = 0;
-    for (walk w{f->buf, room, 0, 0}; w.at < room && f->buf[w.at] != '\0' && w.col < fld_cols(f); w.next())
-        if (f->buf[w.at] != ' ')
-            end = w.col + w.cols();
+    for (walk w{f->buf, room, 0, 0}; w.at < last && w.col < cols;) {
+        // A byte below 0x80 is a cell of one byte and one column.
+        if (static_cast<unsigned char>(f->buf[w.at]) < 0x80) {
+            if (f->buf[w.at] != ' ')
+                end = w.col + 1;
+            w.at++;
+            w.col++;
+            continue;
+        }
+        end = w.col + w.cols();
+        w.next();
+    }
     return end;
 }
 
@@ -219,14 +249,27 @@ bool keep_in_view(fld_t *f, int cell)
     if (!scrolls(f))
         return false;
     const int old = f->scroll;
-    const int end = text_end(f);
     const int w = cols_at(f, cell);
     if (cell < f->scroll + (f->scroll > 0 ? 1 : 0))
         f->scroll = cell > 0 ? cell - 1 : 0;
+    // Clear of the last column the sign there does not matter: the text's
+    // end is looked for only when it might.
+    if (cell + w <= f->scroll + f->width - 1)
+        return f->scroll != old;
+    const int end = text_end(f);
     auto right_sign = [&](int s) { return end > s + f->width; };
     while (cell + w > f->scroll + f->width - (right_sign(f->scroll) ? 1 : 0) && f->scroll < f->span - f->width)
         f->scroll++;
     return f->scroll != old;
+}
+
+// After an edit of the cell, the cursor going to `next`: does the field
+// that scrolls keep its window? The cell is clear of where a sign may be.
+bool same_view(fld_t *f, int cell, int next)
+{
+    if (cell < f->scroll + (f->scroll > 0 ? 1 : 0) || cell >= f->scroll + f->width - 1)
+        return false;
+    return !keep_in_view(f, next);
 }
 
 void move_first(const fld_t *f)
@@ -321,9 +364,9 @@ void scroll_text_init(fld_t *f, int preset)
             cols += w;
         }
     }
-    for (; cols < f->span && k < room; cols++)
-        f->buf[k++] = ' ';
-    f->buf[k] = '\0';
+    const size_t pad = static_cast<size_t>(f->span - cols) < room - k ? static_cast<size_t>(f->span - cols) : room - k;
+    memset(f->buf + k, ' ', pad);
+    f->buf[k + pad] = '\0';
     f->scroll = 0;
 }
 
@@ -370,6 +413,16 @@ void show_cells(const fld_t *f)
         }
         write_fill(f, fill);
         fill = 0;
+        // One byte a cell, as mb_put would put them one by one.
+        const size_t left = static_cast<size_t>(shown - c) < w.room - w.at ? static_cast<size_t>(shown - c)
+                                                                            : w.room - w.at;
+        const size_t plain = mb_put_plain(f->buf + w.at, left, f->fill);
+        if (plain) {
+            w.at += plain;
+            w.col += static_cast<int>(plain);
+            c += static_cast<int>(plain);
+            continue;
+        }
         mb_put(f->buf + w.at, w.bytes(), f->fill);
         c += w.cols();
         w.next();
@@ -454,8 +507,17 @@ bool value_fits(const fld_t *f, int cell, const char *ch, size_t n, bool cut)
     const size_t whole = fld_vsize(f);
     if (f->width >= 0 && static_cast<size_t>(fld_cols(f)) * (n > most ? n : most) < whole)
         return true;
-    // The text as it would be, measured by the rule the value is stored by.
+    // Nor where the text after the edit is short and has room: it grows by
+    // no more than the new bytes and a blank on each side of them (in place
+    // of a wide character's other half), and its last non-blank is then no
+    // further than that past its last now or the cell.
     const size_t room = buf_room(f);
+    if (!cut && strnlen(f->buf, room) + n + 2 <= room) {
+        const size_t at = cell_at(f, cell), last = end_of_text(f->buf, room);
+        if ((at > last ? at : last) + n + 2 < whole)
+            return true;
+    }
+    // The text as it would be, measured by the rule the value is stored by.
     char *text = scratch(room + 1);
     if (!text)
         return false;
@@ -504,14 +566,15 @@ int fieldchars(fld_t *f, const char *ch, size_t n, int column, bool insert)
     const int cols = fld_cols(f);
     if (cell < 0 || cell + w > cols || column < f->col || column >= f->col + f->width)
         return column;      // no such cell
-    // One narrow character over another in a field that does not move: it
+    // One narrow character over another, where the field shows the same
+    // window after it (an edit inside the window changes no sign): it
     // alone is echoed.
-    const bool plain = !insert && !scrolls(f) && w == 1 && cols_at(f, cell) == 1 && char_start(f, cell) == cell;
+    const bool narrow = !insert && w == 1 && cols_at(f, cell) == 1 && char_start(f, cell) == cell;
     const bool stored = insert ? insert_in(f->buf, buf_room(f), cols, cell, ch, n, w) : set_cell(f, cell, ch, n);
     if (!stored)
         return column;      // no room: nothing to write
     const int next = cell + w < cols ? cell + w : cell;    // the last character stays under the cursor
-    if (!plain)
+    if (!narrow || (scrolls(f) && !same_view(f, cell, next)))
         return show_at(f, next);
     if (f->echo) {
         if (n == 1 && ch[0] == ' ')

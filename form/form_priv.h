@@ -161,10 +161,15 @@ void term_attr_apply();
 // n bytes of text that fill `cells` cells, in the attributes asked for;
 // the cursor advances by the cells (past column 80 its place is unknown).
 void term_text(const char *s, size_t n, int cells);
+// The same, each byte one cell, as it is: its blanks go out as spaces.
+void term_chars(const char *s, size_t n);
 // n blank cells in the attributes asked for, the cursor after them: only a
 // move over cells known blank (plain); else the cheapest of spaces, `rp`,
 // and (plain only: an erased cell has no attributes) `ec` and a move.
 void term_blanks(int n);
+// The step strings of the entry (cr, do, up, nd, le and DO, UP, RI, LE)
+// are new: what the move search knows of them is forgotten.
+void term_steps_reset();
 // `cl`: the whole screen blank, the cursor at 1,1.
 void term_clear();
 // `ce` and `cd`, unless the cursor's row is known blank on to the end;
@@ -685,6 +690,9 @@ size_t mb_upper(const char *s, size_t n, char *out);
 // `fill` when that is not 0, through the screen model (term_text); returns
 // the cells put.
 int mb_put(const char *s, size_t n, int fill);
+// The leading run of cells of a text (up to n bytes) that mb_put shows as
+// themselves, one byte each, put as they are (term_chars); their count.
+size_t mb_put_plain(const char *s, size_t n, int fill);
 
 }  // namespace vornform
 

@@ -585,6 +585,7 @@ void load_caps()
         form_term.*term_caps[k].slot =
             load_cap(term_caps[k].id, st.own_found[k], st.own[k], own, own_end, sizeof form_term.area);
     form_term.move_safe = tgetflag("ms") > 0;
+    term_steps_reset();
 }
 
 // Page keys for "xterm" and "vt200" entries that have none of their own.

@@ -161,6 +161,13 @@ size_t mb_col_offset(const char *s, size_t cap, int col, int *start)
             at = at + left < cap ? at + left : cap;
             break;
         }
+        // Any other byte below 0x80 is one cell of one column: most of a
+        // text is such bytes, and every key asks for a cell's offset.
+        if (static_cast<unsigned char>(s[at]) < 0x80) {
+            at++;
+            k++;
+            continue;
+        }
         const int len = char_len(cs, s + at, cap - at);
         const int w = len > 1 ? utf8_cols(s + at, static_cast<size_t>(len)) : 1;
         if (k + w > col)
@@ -200,10 +207,19 @@ int mb_cell_cols(const char *s, size_t cap)
 
 int mb_cells(const char *s, size_t n)
 {
-    const int cs = mb_codeset();
+    int cs = -1;        // asked of the locale at the first byte that needs it
     int cells = 0;
     for (size_t at = 0; at < n;) {
-        const size_t len = s[at] == '\0' ? 1 : cell_len(cs, s + at, n - at);
+        // A byte below 0x80 is one cell of one column in every encoding:
+        // a template's text is mostly such bytes.
+        if (static_cast<unsigned char>(s[at]) < 0x80) {
+            cells++;
+            at++;
+            continue;
+        }
+        if (cs < 0)
+            cs = mb_codeset();
+        const size_t len = cell_len(cs, s + at, n - at);
         cells += len > 1 ? utf8_cols(s + at, len) : 1;
         at += len;
     }
@@ -256,6 +272,16 @@ int mb_put(const char *s, size_t n, int fill)
         term_text(&shown, 1, 1);
     }
     return cells;
+}
+
+size_t mb_put_plain(const char *s, size_t n, int fill)
+{
+    size_t run = 0;
+    while (run < n && plain_cell(s[run], fill))
+        run++;
+    if (run)
+        term_chars(s, run);
+    return run;
 }
 
 // ---------------------------------------------------------------- composition

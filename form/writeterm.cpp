@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // writeterm - sends capability strings to the terminal, and keeps the
 // screen model: cursor moves (move_to, term_move), text and blanks
-// (term_text, term_blanks), clears (term_clear, term_clear_eol,
+// (term_text, term_chars, term_blanks), clears (term_clear, term_clear_eol,
 // term_clear_eos), and term_unknown.
 //
 // Only a string with a delay ("$<") goes through tputs, which turns the
@@ -379,6 +379,46 @@ void send_many(const char *many, int n)
     put_bytes(o.post, strlen(o.post));
 }
 
+// What the move search needs of a step string, worked out once per string
+// rather than on every move: whether it may be used, its length, and the
+// form of a parameterised one. Kept by the string's address, and forgotten
+// when an entry is loaded (term_steps_reset).
+struct step_info_t {
+    const char *cap;
+    bool usable;
+    size_t len;
+    one_number_t num;
+    size_t post_len;
+};
+constexpr int NSTEP_INFO = 16;    // the nine step strings, and room
+step_info_t step_info[NSTEP_INFO];
+int nstep_info;
+
+step_info_t info_for(const char *cap)
+{
+    step_info_t i{cap, usable(cap), 0, {0, nullptr}, 0};
+    if (i.usable) {
+        i.len = strlen(cap);
+        i.num = one_number(cap);
+        i.post_len = i.num.post ? strlen(i.num.post) : 0;
+    }
+    return i;
+}
+
+const step_info_t &info_of(const char *cap)
+{
+    for (int k = 0; k < nstep_info; k++)
+        if (step_info[k].cap == cap)
+            return step_info[k];
+    if (nstep_info < NSTEP_INFO) {
+        step_info[nstep_info] = info_for(cap);
+        return step_info[nstep_info++];
+    }
+    static step_info_t spare;    // more strings than slots: not kept
+    spare = info_for(cap);
+    return spare;
+}
+
 steps_t steps(const char *one, const char *many, int n)
 {
     steps_t st{one, nullptr, n, NO_WAY};
@@ -386,10 +426,14 @@ steps_t steps(const char *one, const char *many, int n)
         st.cost = 0;
         return st;
     }
-    if (usable(one))
-        st.cost = strlen(one) * static_cast<size_t>(n);
-    if (usable(many) && (n > 1 || st.cost == NO_WAY)) {
-        const size_t len = many_cost(many, n);
+    const step_info_t &o = info_of(one);
+    if (o.usable)
+        st.cost = o.len * static_cast<size_t>(n);
+    if (n > 1 || st.cost == NO_WAY) {
+        const step_info_t &m = info_of(many);
+        if (!m.usable)
+            return st;
+        const size_t len = m.num.post ? m.num.pre + digits(n) + m.post_len : many_cost(many, n);
         if (len && len < st.cost) {
             st.cost = len;
             st.many = many;
@@ -425,7 +469,8 @@ relative_t relative(int row, int col)
     steps_t h = col > model.col ? steps(fm.nd, t.right_n, col - model.col)
                                 : steps(t.left, t.left_n, model.col - col);
     steps_t from_cr = steps(fm.nd, t.right_n, col - 1);
-    const size_t cr_cost = usable(t.cr) ? strlen(t.cr) + from_cr.cost : NO_WAY;
+    const step_info_t &cr = info_of(t.cr);
+    const size_t cr_cost = cr.usable ? cr.len + from_cr.cost : NO_WAY;
     best.cr = cr_cost < h.cost;
     best.horiz = best.cr ? from_cr : h;
     best.cost = best.vert.cost + (best.cr ? cr_cost : h.cost);
@@ -443,6 +488,11 @@ void attr_off_for_move()
 }
 
 }  // namespace
+
+void term_steps_reset()
+{
+    nstep_info = 0;
+}
 
 void move_to(int row, int col)
 {
@@ -551,6 +601,11 @@ static void text_run(const char *s, size_t n, int cells)
     term_attr_apply();
     put_bytes(s, n);
     cells_written(cells);
+}
+
+void term_chars(const char *s, size_t n)
+{
+    text_run(s, n, static_cast<int>(n));
 }
 
 // Fewer blanks than this inside a text go out as spaces: no other way is
