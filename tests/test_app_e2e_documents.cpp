@@ -273,6 +273,10 @@ TEST(EndToEndDocuments, InterruptAfterTheRequestIdReportsTheQueuedJob)
             return fs::exists(wd / "sendfax.done") &&
                    std::any_of(run.begin(), run.end(), [](const std::string &s) { return s.ends_with(" (sleep)"); });
         })) << p.screen();
+        // vorn passes sendfax's line on: once the terminal has it, an
+        // interrupt comes after the user saw the request id (and a hang-up
+        // would cut off what comes later).
+        ASSERT_TRUE(p.wait_text("request id is")) << p.screen();
         if (w.sig != 0)
             p.signal(w.sig);
         if (!*w.linger) {
