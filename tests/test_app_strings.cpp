@@ -39,6 +39,7 @@ TEST(Trim, LeadingAndTrailingWhiteSpace)
         {" \t\n\v\f\r555", "555", " \t\n\v\f\r555"},
         {"555 \t\n\v\f\r", "555 \t\n\v\f\r", "555"},
         {"  555 123  ", "555 123  ", "  555 123"},
+        {" 5 ", "5 ", " 5"},   // a single blank at either end
         {"a\x01", "a\x01", "a\x01"},   // control characters are not white space
     };
     for (const Case &c : cases) {
