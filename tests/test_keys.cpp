@@ -189,6 +189,16 @@ TEST(Keys, PushBackStackHoldsEightyCodes)
 // program with one line on standard error and status 255, after what was
 // drawn and before the exit hook's me/se/CS. The terminal on standard
 // output was never changed (the settings apply to standard input).
+// Where a read may wait (input that is no terminal), whether more input is
+// waiting is asked without waiting: the CR sees the bytes behind it.
+TEST(Keys, MoreWaitingIsAskedOfAPipeToo)
+{
+    rig::Options o = keys("marker");
+    rig::Result r = rig::run_plain(o, "a\r\x04q");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("[97:0][257:1][4:0][113:0]"), std::string::npos) << r.out;
+}
+
 TEST(Keys, EndOfInputAndReadErrorEndTheProgram)
 {
     struct {
