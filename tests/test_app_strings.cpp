@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The entry program's own routines, called directly: the white-space
-// trimming and the escaping of the values, the temporary file, and the
-// runner of the shell commands.
+// trimming and the escaping of the values, the temporary file, the
+// runner of the shell commands, and the document put through the filter.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -39,6 +39,7 @@ TEST(Trim, LeadingAndTrailingWhiteSpace)
         {" \t\n\v\f\r555", "555", " \t\n\v\f\r555"},
         {"555 \t\n\v\f\r", "555 \t\n\v\f\r", "555"},
         {"  555 123  ", "555 123  ", "  555 123"},
+        {" 5 ", "5 ", " 5"},   // a single blank at either end
         {"a\x01", "a\x01", "a\x01"},   // control characters are not white space
     };
     for (const Case &c : cases) {
@@ -415,6 +416,33 @@ TEST(RunShell, IgnoredHangupStaysIgnored)
         _exit(shell_interrupted() == 0 ? 0 : 3);
     });
     EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A document that could not be opened here is the filter's shell's to
+// read (and to report): nothing is read from the descriptor it lacks.
+TEST(PutDocument, OneNotOpenedHereIsTheShells)
+{
+    support::WorkDir w;
+    support::write_file(w / "page.txt", "one\x04two\n");
+    const std::string copy = w / "copy";
+    int code = in_child([&] {
+        if (chdir(w.str().c_str()) != 0)
+            _exit(2);
+        setenv("TMPDIR", w.str().c_str(), 1);
+        char name[256];
+        int fd = -1;
+        if (make_tempfile("page.txt", name, sizeof name, &fd) != 0)
+            _exit(3);
+        int r = put_document(DOC_SHELL, "page.txt", "page.txt", name, fd);
+        std::filesystem::copy_file(name, copy);
+        _exit(r == 0 ? 0 : 4);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(support::read_file(copy), "onetwo\n");
 }
 
 }  // namespace

@@ -639,6 +639,18 @@ TEST(FormSize, SmallerThanTheFormIsRefusedAtStart)
             EXPECT_EQ(p.wait_exit(), 0);
         }
     }
+    // Output elsewhere: the size is the input terminal's.
+    {
+        support::WorkDir w;
+        rig::Options o;
+        o.argv = {"/bin/sh", "-c", "exec \"$0\" keys > out", rig::bin_dir() + "/termdrv"};
+        o.cwd = w.str();
+        o.rows = 20;
+        o.cols = 60;
+        rig::Pty p(o);
+        EXPECT_EQ(p.wait_exit(), 255);
+        EXPECT_EQ(support::read_file(w / "out"), "terminal too small (60x20): the form needs 80x24\n");
+    }
     rig::Options o;
     o.argv = {"termdrv", "keys"};
     rig::Result r = rig::run_plain(o, "q");

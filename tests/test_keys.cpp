@@ -106,6 +106,7 @@ TEST(Keys, TypedBytesDecodeAgainstTheTerminalsKeyStrings)
         {"xterm: the rewritten arrows, F1, home and page keys", "xterm",
          "\x1b[B\x1b[A\x1bOP\x1bOH\x1b[6~\x1b[5~", codes({257, 256, 260, 265, 267, 266})},
         {"xterm: the keypad form of an arrow is its twin", "xterm", "\x1bOB", codes({257})},
+        {"only an escape sequence has a twin", "marker-plainhome", "zOH", "[122:1][79:0][72:0]"},
         {"xterm default page keys", "xterm", "\x1b[5z\x1b[6z", codes({266, 267}), none},
         {"vt200 default page keys", "vt200", "\x1b[5~\x1b[6~", codes({266, 267}), none},
         {"no page-key defaults for vt220", "vt220", "\x1b[5~", "\a", none},
@@ -188,6 +189,16 @@ TEST(Keys, PushBackStackHoldsEightyCodes)
 // program with one line on standard error and status 255, after what was
 // drawn and before the exit hook's me/se/CS. The terminal on standard
 // output was never changed (the settings apply to standard input).
+// Where a read may wait (input that is no terminal), whether more input is
+// waiting is asked without waiting: the CR sees the bytes behind it.
+TEST(Keys, MoreWaitingIsAskedOfAPipeToo)
+{
+    rig::Options o = keys("marker");
+    rig::Result r = rig::run_plain(o, "a\r\x04q");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("[97:0][257:1][4:0][113:0]"), std::string::npos) << r.out;
+}
+
 TEST(Keys, EndOfInputAndReadErrorEndTheProgram)
 {
     struct {

@@ -204,6 +204,7 @@ TEST(ScreenModel, EachCallSendsOnlyWhatChangesTheScreen)
         {"up one on tmux: its own up", "tmux-256color", [] { term_move(5, 1); term_move(4, 1); },
          "\n\n\n\n" + E + "M"},
         {"marker: a step right is nd", "marker", [] { term_move(1, 2); }, "<ND>"},
+        {"a padded count: tgoto's own step", "marker-padstep", [] { term_move(1, 6); }, "<RI 5>"},
         {"marker: no cr, the address", "marker", [] { term_move(3, 9); text("x"); term_move(3, 1); },
          "<2;8>x<2;0>"},
         {"after term_unknown the address again", "xterm", [] { term_unknown(); term_move(1, 1); },
