@@ -36,17 +36,13 @@ const char *home_of(const char *name, size_t n)
     return pw != nullptr ? pw->pw_dir : nullptr;
 }
 
+// What a file that is not a regular one is, in the words of the refusal.
 const char *kind_of(mode_t mode)
 {
-    if (S_ISDIR(mode))
-        return "it is a directory, not a regular file";
-    if (S_ISFIFO(mode))
-        return "it is a FIFO, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "it is a device, not a regular file";
-    if (S_ISSOCK(mode))
-        return "it is a socket, not a regular file";
-    return "it is not a regular file";
+    static char why[64];
+    const char *kind = S_ISCHR(mode) || S_ISBLK(mode) ? "device" : file_kind(mode);
+    snprintf(why, sizeof why, "it is a %s, not a regular file", kind);
+    return why;
 }
 
 }  // namespace
@@ -75,18 +71,16 @@ bool expand_tilde(const char *name, char *out, size_t size)
 
 const char *document_fault(const char *path)
 {
-    // stat() first: opening a device or a FIFO can have effects of its own.
+    // Opened as the copy will open it: stat() first (opening a device or a
+    // FIFO can have effects of its own), then without waiting.
     struct stat st;
-    if (stat(path, &st) != 0)
-        return strerror(errno);
-    if (!S_ISREG(st.st_mode))
+    int fd = open_regular(path, &st);
+    if (fd == NOT_REGULAR)
         return kind_of(st.st_mode);
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return strerror(errno);
-    bool empty = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
     close(fd);
-    return empty ? "it is empty" : nullptr;
+    return st.st_size == 0 ? "it is empty" : nullptr;
 }
 
 const char *quiet_alias(const char *name, char *said, size_t size)

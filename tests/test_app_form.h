@@ -83,6 +83,11 @@ struct Plain {
         opt.env["TMPDIR"] = tmpdir;
         opt.env["PATH"] = fixtures + ":/usr/bin:/bin";
     }
+    // The submission waits at its start until the test lets it go: in the
+    // filter (a tr that waits for the file tr.go) or in the recording
+    // sendfax (for sendfax.go).
+    void wait_in_filter() { opt.env["PATH"] = fixtures + "/waiting:" + fixtures + ":/usr/bin:/bin"; }
+    void wait_in_sendfax() { opt.env["SENDFAX_WAIT"] = "1"; }
     std::vector<std::string> args() const { return split_nul(read_file(work / "sendfax.args")); }
     std::string only_temp_file() const
     {

@@ -419,7 +419,7 @@ TEST(EntryProgram, InterruptWhileSendfaxRunsEndsItAndReportsNotSent)
     for (const Way &w : ways) {
         SCOPED_TRACE(w.what);
         Plain t;
-        t.opt.env["SENDFAX_WAIT"] = "1";
+        t.wait_in_sendfax();
         rig::Pty p(t.opt);
         ASSERT_TRUE(p.wait_text("Transmit Telefax"));
         ASSERT_TRUE(p.wait_idle());
@@ -451,7 +451,7 @@ TEST(EntryProgram, InterruptWhileSendfaxRunsEndsItAndReportsNotSent)
 TEST(EntryProgram, WaitingSendfaxLetGoIsASubmission)
 {
     Plain t;
-    t.opt.env["SENDFAX_WAIT"] = "1";
+    t.wait_in_sendfax();
     rig::Pty p(t.opt);
     ASSERT_TRUE(p.wait_text("Transmit Telefax"));
     ASSERT_TRUE(p.wait_idle());
@@ -555,7 +555,7 @@ TEST(EntryProgram, InterruptWhileTheFilterRunsSendsNothing)
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         Plain t;
-        t.opt.env["PATH"] = fixtures + "/waiting:" + fixtures + ":/usr/bin:/bin";
+        t.wait_in_filter();
         rig::Pty p(t.opt);
         ASSERT_TRUE(p.wait_text("Transmit Telefax"));
         ASSERT_TRUE(p.wait_idle());
@@ -599,9 +599,9 @@ TEST(EntryProgram, NoCommandOutlivesTheProgramStartedFromAShell)
         SCOPED_TRACE(ph.what);
         Plain t;
         if (ph.slow_tr)
-            t.opt.env["PATH"] = fixtures + "/waiting:" + fixtures + ":/usr/bin:/bin";
+            t.wait_in_filter();
         else
-            t.opt.env["SENDFAX_WAIT"] = "1";
+            t.wait_in_sendfax();
         // The status is written aside and renamed into place: the file
         // appears only once it holds the whole status.
         t.opt.argv = {"/bin/sh", "-c",

@@ -65,7 +65,7 @@ TEST(Submission, ALineNamesTheServerWhileSendfaxRuns)
             write_file(s.home + "/.hylarc", c.hylarc);
         if (c.faxserver)
             s.opt.env["FAXSERVER"] = c.faxserver;
-        s.opt.env["SENDFAX_WAIT"] = "1";
+        s.wait_in_sendfax();
         rig::Pty p(s.opt);
         ASSERT_TRUE(p.wait_text("Transmit Telefax"));
         ASSERT_TRUE(p.wait_idle());
@@ -97,9 +97,9 @@ TEST(Submission, QuitWhileACommandRunsIsAnInterrupt)
         SCOPED_TRACE(c.what);
         Submit s;
         if (c.filter)
-            s.opt.env["PATH"] = fixtures + "/waiting:" + fixtures + ":/usr/bin:/bin";
+            s.wait_in_filter();
         else
-            s.opt.env["SENDFAX_WAIT"] = "1";
+            s.wait_in_sendfax();
         rig::Pty p(s.opt);
         ASSERT_TRUE(p.wait_text("Transmit Telefax"));
         ASSERT_TRUE(p.wait_idle());
@@ -137,7 +137,7 @@ TEST(Submission, TheCopyKeepsTheDocumentsName)
         Submit s;
         fs::create_directories(fs::path(s.work / c.typed).parent_path());
         write_file(s.work / c.typed, "a page\n");
-        s.opt.env["SENDFAX_WAIT"] = "1";
+        s.wait_in_sendfax();
         rig::Pty p(s.opt);
         ASSERT_TRUE(p.wait_text("Transmit Telefax"));
         ASSERT_TRUE(p.wait_idle());
@@ -179,7 +179,7 @@ TEST(Submission, DocumentChangedDuringTheCopyIsNotSent)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Submit s;
-        s.opt.env["PATH"] = fixtures + "/waiting:" + fixtures + ":/usr/bin:/bin";
+        s.wait_in_filter();
         rig::Pty p(s.opt);
         ASSERT_TRUE(p.wait_text("Transmit Telefax"));
         ASSERT_TRUE(p.wait_idle());

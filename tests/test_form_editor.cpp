@@ -227,6 +227,17 @@ struct ChunkCase {
     std::string bytes;   // the output of that key, exactly
 };
 
+// Types each step's keys in turn and compares what the terminal got for it.
+void expect_steps(rig::Pty &p, const std::vector<ChunkCase> &steps)
+{
+    for (const ChunkCase &c : steps) {
+        SCOPED_TRACE(c.what);
+        size_t mark = p.raw_mark();
+        ASSERT_TRUE(keys(p, c.keys));
+        EXPECT_EQ(p.raw_since(mark), c.bytes);
+    }
+}
+
 // On "marker", every key's output, in order. Both fields are in reverse
 // video: <MR> goes out before the first text in them and stays on across
 // the waits; marker has no `ms`, so it goes off (<ME>) before a move, and
@@ -259,12 +270,7 @@ TEST(FormEditor, ExactOutputOfEachKey)
     };
     rig::Pty p(drv({"@3;1;^R%3s~R@4;1;^R%3d~R", "c4:", "I0"}, "marker"));
     ASSERT_TRUE(ready(p));
-    for (const ChunkCase &c : steps) {
-        SCOPED_TRACE(c.what);
-        size_t mark = p.raw_mark();
-        ASSERT_TRUE(keys(p, c.keys));
-        EXPECT_EQ(p.raw_since(mark), c.bytes);
-    }
+    expect_steps(p, steps);
 }
 
 // On xterm (which has `ms`, `do` as a line feed, `cr` and the
@@ -285,12 +291,7 @@ TEST(FormEditor, XtermTypingAndFieldMovesSendOnlyWhatChanges)
     };
     rig::Pty p(drv({"@3;1;^R%5s~R@5;1;^_%5s~_", "c6:", "c6:"}, "xterm"));
     ASSERT_TRUE(ready(p));
-    for (const ChunkCase &c : steps) {
-        SCOPED_TRACE(c.what);
-        size_t mark = p.raw_mark();
-        ASSERT_TRUE(keys(p, c.keys));
-        EXPECT_EQ(p.raw_since(mark), c.bytes);
-    }
+    expect_steps(p, steps);
     EXPECT_EQ(p.row(2), "ab");
     EXPECT_EQ(p.row(4), "c");
     p.type("\r");
