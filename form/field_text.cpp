@@ -59,6 +59,18 @@ walk walk_from(const char *text, size_t room, int col)
     return w;
 }
 
+// The `pre` blanks, the n bytes at ch and the `post` blanks, at dst.
+void put_run(char *dst, int pre, const char *ch, size_t n, int post)
+{
+    // Most edits have no blanks and one byte: no call for nothing.
+    if (pre > 0)
+        memset(dst, ' ', static_cast<size_t>(pre));
+    for (size_t i = 0; i < n; i++)
+        dst[pre + i] = ch[i];
+    if (post > 0)
+        memset(dst + pre + n, ' ', static_cast<size_t>(post));
+}
+
 // Puts `total` bytes at `at` in place of the `old` bytes there: `pre`
 // blanks, the n bytes at ch, `post` blanks; the rest of the text moves
 // along. False, nothing changed, when the result would not fit in room.
@@ -66,30 +78,38 @@ bool splice(char *text, size_t room, size_t at, size_t old, int pre, const char 
 {
     if (at + old > room)
         return false;
-    const size_t tail = strnlen(text + at + old, room - at - old);
     const size_t put = static_cast<size_t>(pre) + n + static_cast<size_t>(post);
-    if (at + put + tail > room)
-        return false;
-    memmove(text + at + put, text + at + old, tail);
-    memset(text + at, ' ', static_cast<size_t>(pre));
-    memcpy(text + at + pre, ch, n);
-    memset(text + at + pre + n, ' ', static_cast<size_t>(post));
-    text[at + put + tail] = '\0';
+    // As many bytes as go, none of them the text's NUL (the common edit: a
+    // character over one of as many bytes): the rest stays where it is,
+    // and is not looked at.
+    if (put != old || strnlen(text + at, old) < old) {
+        const size_t tail = strnlen(text + at + old, room - at - old);
+        if (at + put + tail > room)
+            return false;
+        memmove(text + at + put, text + at + old, tail);
+        text[at + put + tail] = '\0';
+    }
+    put_run(text + at, pre, ch, n, post);
     return true;
 }
 
 // set_cell on any text of `room` bytes (and its NUL): the characters that
 // cover the cells the new one takes go, and what they covered beside it
 // becomes blank.
-bool put_cell(char *text, size_t room, int cell, const char *ch, size_t n)
+// put_cell with the walk to the cell (on the same text) taken.
+bool put_cell_at(char *text, size_t room, walk w, int cell, const char *ch, size_t n)
 {
     const int cols = n > 0 ? mb_cell_cols(ch, n) : 1;
-    walk w = walk_from(text, room, cell);
     const size_t at = w.at;
     const int first = w.col;
     while (w.col < cell + cols && w.at < room)
         w.next();
     return splice(text, room, at, w.at - at, cell - first, ch, n, w.col > cell + cols ? w.col - cell - cols : 0);
+}
+
+bool put_cell(char *text, size_t room, int cell, const char *ch, size_t n)
+{
+    return put_cell_at(text, room, walk_from(text, room, cell), cell, ch, n);
 }
 
 // The text of `cols` columns with the n bytes at ch (of `w` columns) put in
@@ -146,6 +166,19 @@ size_t end_of_text(const char *text, size_t room)
     while (len > 0 && text[len - 1] == ' ')
         len--;
     return len;
+}
+
+// Is the text blank from `from` on, and its NUL at `last` or before?
+// (A NUL before `from` ends it sooner still.)
+bool blank_to_nul(const char *text, size_t from, size_t last)
+{
+    for (size_t i = from; i <= last; i++) {
+        if (text[i] == '\0')
+            return true;
+        if (text[i] != ' ')
+            return false;
+    }
+    return false;
 }
 
 // stored_span of any text of `room` bytes laid out as f's: from the first
@@ -249,11 +282,14 @@ bool keep_in_view(fld_t *f, int cell)
     if (!scrolls(f))
         return false;
     const int old = f->scroll;
-    const int w = cols_at(f, cell);
     if (cell < f->scroll + (f->scroll > 0 ? 1 : 0))
         f->scroll = cell > 0 ? cell - 1 : 0;
     // Clear of the last column the sign there does not matter: the text's
-    // end is looked for only when it might.
+    // end is looked for only when it might, and the character's width only
+    // when a wide one might reach it.
+    if (cell + 2 <= f->scroll + f->width - 1)
+        return f->scroll != old;
+    const int w = cols_at(f, cell);
     if (cell + w <= f->scroll + f->width - 1)
         return f->scroll != old;
     const int end = text_end(f);
@@ -510,14 +546,18 @@ bool value_fits(const fld_t *f, int cell, const char *ch, size_t n, bool cut)
     // Nor where the text after the edit is short and has room: it grows by
     // no more than the new bytes and a blank on each side of them (in place
     // of a wide character's other half), and its last non-blank is then no
-    // further than that past its last now or the cell.
-    const size_t room = buf_room(f);
-    if (!cut && strnlen(f->buf, room) + n + 2 <= room) {
-        const size_t at = cell_at(f, cell), last = end_of_text(f->buf, room);
-        if ((at > last ? at : last) + n + 2 < whole)
+    // further than that past its last now or the cell. A field that scrolls
+    // is long and mostly blank: only the blanks from where the value would
+    // be too long to its NUL are looked at, and a cell's bytes are at most
+    // MB_CELL_MAX a column.
+    if (!cut && n + 2 < whole) {
+        const size_t limit = whole - n - 2;
+        const bool cell_before = static_cast<size_t>(cell) * MB_CELL_MAX < limit || cell_at(f, cell) < limit;
+        if (cell_before && blank_to_nul(f->buf, limit - 1, buf_room(f) - n - 2))
             return true;
     }
     // The text as it would be, measured by the rule the value is stored by.
+    const size_t room = buf_room(f);
     char *text = scratch(room + 1);
     if (!text)
         return false;
@@ -569,8 +609,10 @@ int fieldchars(fld_t *f, const char *ch, size_t n, int column, bool insert)
     // One narrow character over another, where the field shows the same
     // window after it (an edit inside the window changes no sign): it
     // alone is echoed.
-    const bool narrow = !insert && w == 1 && cols_at(f, cell) == 1 && char_start(f, cell) == cell;
-    const bool stored = insert ? insert_in(f->buf, buf_room(f), cols, cell, ch, n, w) : set_cell(f, cell, ch, n);
+    const size_t room = buf_room(f);
+    const walk here = walk_from(f->buf, room, cell);
+    const bool narrow = !insert && w == 1 && here.col == cell && here.cols() == 1;
+    const bool stored = insert ? insert_in(f->buf, room, cols, cell, ch, n, w) : put_cell_at(f->buf, room, here, cell, ch, n);
     if (!stored)
         return column;      // no room: nothing to write
     const int next = cell + w < cols ? cell + w : cell;    // the last character stays under the cursor

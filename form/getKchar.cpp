@@ -59,6 +59,7 @@
 #include <termios.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,8 @@ struct decoder_t {
     bool hold;              // a form's key loop: the wait setup stays
     bool setup_read;        // `setup` is valid for the rest of the hold
     wait_setup_t setup;
+    bool firsts_read;       // `firsts` is valid for the rest of the hold
+    uint64_t firsts[4];     // the bytes some key string begins with, as bits
 };
 
 decoder_t dec;
@@ -157,17 +160,30 @@ constexpr bool own_slots_cover_keys()
 static_assert(own_slots_cover_keys(),
               "every key string's slot is looked at for its first byte; a fallback begins with ESC");
 
-// Does some key string begin with the byte c? The strings are looked at
-// as they are now: a program may load them itself. Twins and fallbacks
-// begin with ESC, which always takes the full path.
-bool begins_key(int c)
+// The bytes the key strings begin with. The strings are looked at as they
+// are now, for every byte (a program may load them itself), except in a
+// form's key loop (held), which loads none.
+const uint64_t *key_firsts()
 {
+    if (dec.firsts_read)
+        return dec.firsts;
+    memset(dec.firsts, 0, sizeof dec.firsts);
     for (char *fm_t::*slot : own_slots) {
         const char *s = fm.*slot;
-        if (s && static_cast<unsigned char>(s[0]) == c)
-            return true;
+        if (s) {
+            const unsigned char b = static_cast<unsigned char>(s[0]);
+            dec.firsts[b / 64] |= uint64_t{1} << (b % 64);
+        }
     }
-    return false;
+    dec.firsts_read = dec.hold;
+    return dec.firsts;
+}
+
+// Does some key string begin with the byte c? Twins and fallbacks begin
+// with ESC, which always takes the full path.
+bool begins_key(int c)
+{
+    return c >= 0 && c <= 0xFF && (key_firsts()[c / 64] >> (c % 64) & 1);
 }
 
 // ESC [ x <-> ESC O x; "" for a string of any other form.
@@ -467,6 +483,7 @@ void getKchar_hold(bool hold)
 {
     dec.hold = hold;
     dec.setup_read = false;
+    dec.firsts_read = false;
 }
 
 int getKchar_cnt()

@@ -21,6 +21,7 @@
 
 #include <langinfo.h>
 
+#include <bit>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -142,6 +143,25 @@ static size_t cell_len(int cs, const char *s, size_t n)
     return len > 0 ? static_cast<size_t>(len) : 1;
 }
 
+// How many of the (up to) eight bytes at s, from the first, are ASCII and
+// no NUL: each is a cell of one column in every encoding. A field's text
+// is mostly such bytes, and a cell's offset is asked several times a key.
+static size_t ascii_lead(const char *s)
+{
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    uint64_t w;
+    memcpy(&w, s, sizeof w);
+    // A NUL always sets its high bit in w - ones (0xff, or 0xfe after a
+    // borrow); a byte of 1 to 0x7f sets none unless a borrow comes into it,
+    // and a borrow comes only from a NUL further along, or (big-endian) one
+    // before it: then the run found is only shorter.
+    const uint64_t bad = (w | (w - ones)) & highs;
+    if (bad == 0)
+        return 8;
+    const int bit = std::endian::native == std::endian::little ? std::countr_zero(bad) : std::countl_zero(bad);
+    return static_cast<size_t>(bit) / 8;
+}
+
 size_t mb_col_offset(const char *s, size_t cap, int col, int *start)
 {
     const int cs = mb_codeset();
@@ -155,6 +175,15 @@ size_t mb_col_offset(const char *s, size_t cap, int col, int *start)
     size_t at = 0;
     int k = 0;
     while (k < col && at < cap) {
+        if (cap - at >= 8) {
+            const size_t run = ascii_lead(s + at);
+            const int step = run < static_cast<size_t>(col - k) ? static_cast<int>(run) : col - k;
+            if (step > 0) {
+                at += static_cast<size_t>(step);
+                k += step;
+                continue;
+            }
+        }
         if (s[at] == '\0') {
             const size_t left = static_cast<size_t>(col - k);
             k = col;
