@@ -79,10 +79,10 @@ bool splice(char *text, size_t room, size_t at, size_t old, int pre, const char 
     if (at + old > room)
         return false;
     const size_t put = static_cast<size_t>(pre) + n + static_cast<size_t>(post);
-    // As many bytes as go, none of them the text's NUL (the common edit: a
-    // character over one of as many bytes): the rest stays where it is,
-    // and is not looked at.
-    if (put != old || strnlen(text + at, old) < old) {
+    // As many bytes as go (the common edit: a character over one of as
+    // many bytes): the rest stays where it is, its end too, and is not
+    // looked at.
+    if (put != old) {
         const size_t tail = strnlen(text + at + old, room - at - old);
         if (at + put + tail > room)
             return false;

@@ -88,6 +88,31 @@ TEST(FormCells, AFieldScrollsOverALongerVariable)
     }, C_LOCALE);
 }
 
+// A text of ASCII and characters of several bytes in a field that scrolls:
+// every cell is found where it is, whatever run of ASCII comes before it;
+// a character over one of as many bytes leaves the rest as it was; the
+// variable's bytes, not its cells, bound what the field takes.
+TEST(FormCells, Utf8MixedTextInAFieldThatScrolls)
+{
+    const std::string text = "abcdefghij東klmnop";      // 東 in cells 10 and 11
+    const std::string a11 = times("ä", 11);             // 22 of the 23 bytes a c24 takes
+    run_cases({
+        {"ASCII over ASCII after a wide character", "@3;1;%5s", "c40:", text + times(LEFT, 6) + "X",
+         "<Xlm>", 2, str("abcdefghij東Xlmnop")},
+        {"ASCII over a wide character after ten of ASCII", "@3;1;%5s", "c40:", text + times(LEFT, 7) + "X",
+         "<X k>", 2, str("abcdefghijX klmnop")},
+        {"a character over one of as many bytes", "@3;1;%5s", "c40:", "abcdefghijäöü" + times(LEFT, 2) + "é",
+         "<äéü", 3, str("abcdefghijäéü")},
+        {"a combining mark after ASCII", "@3;1;%5s", "c40:", "abcdefghije\xcc\x81x", "<jéx", 4,
+         str("abcdefghijéx")},
+        {"the arrow onto a wide character next to the right sign", "@3;1;%5s", "c40:",
+         "abc東de" + times(LEFT, 6) + times(RIGHT, 3), "<c東>", 2, str("abc東de")},
+        {"the last character the bytes hold", "@3;1;%5s", "c24:", a11 + "ä", "<äää", 4, str(a11)},
+        {"a longer character over one, while it fits", "@3;1;%5s", "c24:", a11 + times(LEFT, 10) + "€€",
+         "ä€ää>", 2, str("ä€" + times("ä", 9))},
+    }, UTF8);
+}
+
 // Scrolling in an ISO-8859-1 locale: the bytes written and the value.
 TEST(FormCells, Latin1FieldScrolls)
 {
