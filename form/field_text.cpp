@@ -93,10 +93,9 @@ bool splice(char *text, size_t room, size_t at, size_t old, int pre, const char 
     return true;
 }
 
-// set_cell on any text of `room` bytes (and its NUL): the characters that
-// cover the cells the new one takes go, and what they covered beside it
-// becomes blank.
-// put_cell with the walk to the cell (on the same text) taken.
+// set_cell on any text of `room` bytes (and its NUL), from the walk to the
+// cell on it: the characters that cover the cells the new one takes go,
+// and what they covered beside it becomes blank.
 bool put_cell_at(char *text, size_t room, walk w, int cell, const char *ch, size_t n)
 {
     const int cols = n > 0 ? mb_cell_cols(ch, n) : 1;
@@ -107,6 +106,7 @@ bool put_cell_at(char *text, size_t room, walk w, int cell, const char *ch, size
     return splice(text, room, at, w.at - at, cell - first, ch, n, w.col > cell + cols ? w.col - cell - cols : 0);
 }
 
+// The same, walking to the cell.
 bool put_cell(char *text, size_t room, int cell, const char *ch, size_t n)
 {
     return put_cell_at(text, room, walk_from(text, room, cell), cell, ch, n);

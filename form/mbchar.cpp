@@ -152,9 +152,8 @@ static size_t ascii_lead(const char *s)
     uint64_t w;
     memcpy(&w, s, sizeof w);
     // A NUL always sets its high bit in w - ones (0xff, or 0xfe after a
-    // borrow); a byte of 1 to 0x7f sets none unless a borrow comes into it,
-    // and a borrow comes only from a NUL further along, or (big-endian) one
-    // before it: then the run found is only shorter.
+    // borrow); a byte of 1 to 0x7f sets none unless a NUL's borrow reaches
+    // it, which only ever makes the run found shorter.
     const uint64_t bad = (w | (w - ones)) & highs;
     if (bad == 0)
         return 8;
