@@ -66,7 +66,7 @@ bool on_path(const char *name)
     if (path == nullptr)
         path = "/usr/bin:/bin";
     for (const char *dir = path;; dir++) {
-        const char *end = strchrnul(dir, ':');
+        const char *end = dir + strcspn(dir, ":");
         // An empty entry is the current directory, as in the shell.
         char file[4096];
         int n = end == dir ? snprintf(file, sizeof file, "%s", name)
