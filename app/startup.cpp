@@ -2,13 +2,16 @@
 // startup - what vorn does before it touches the terminal: the command line
 // (--help, --version, and the usage for anything else) and the checks that
 // the run can work at all: a terminal to paint on and read from, and the
-// two commands it hands the fax to. A run that cannot work says so on a
+// two commands it hands the fax to; a closed standard error is replaced by
+// /dev/null. A run that cannot work says so on a
 // terminal left as it was found, before the user has typed anything.
 #include "app/vorn.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +90,11 @@ void startup_checks()
         cannot_start("standard input is not a terminal");
     if (!isatty(STDOUT_FILENO))
         cannot_start("standard output is not a terminal");
+    // Standard error closed (2>&-): /dev/null stands in for it. Else the
+    // first file opened would be descriptor 2, and a message meant for
+    // standard error could land in it (an alias file, the document's copy).
+    if (fcntl(STDERR_FILENO, F_GETFD) < 0 && errno == EBADF)
+        open("/dev/null", O_WRONLY);   // 0 and 1 are open: this is 2
     if (!on_path("sendfax"))
         cannot_start("sendfax not found on PATH (it comes with a fax client such as hylafax-client)");
     if (!on_path("tr"))
