@@ -70,14 +70,19 @@ bool on_path(const char *name)
         path = "/usr/bin:/bin";
     for (const char *dir = path;; dir++) {
         const char *end = dir + strcspn(dir, ":");
-        // An empty entry is the current directory, as in the shell.
+        // An empty entry is the current directory, as in the shell. The
+        // name is put together by hand: stdio's formatting is not needed
+        // before the form, nor its pages.
         char file[4096];
-        int n = end == dir ? snprintf(file, sizeof file, "%s", name)
-                           : snprintf(file, sizeof file, "%.*s/%s", static_cast<int>(end - dir), dir, name);
+        const size_t d = static_cast<size_t>(end - dir), slash = d > 0, n = strlen(name);
         struct stat st;
-        if (n > 0 && static_cast<size_t>(n) < sizeof file && stat(file, &st) == 0 &&
-            S_ISREG(st.st_mode) && access(file, X_OK) == 0)
-            return true;
+        if (d + slash + n < sizeof file) {
+            memcpy(file, dir, d);
+            file[d] = '/';
+            memcpy(file + d + slash, name, n + 1);
+            if (stat(file, &st) == 0 && S_ISREG(st.st_mode) && access(file, X_OK) == 0)
+                return true;
+        }
         if (*end == '\0')
             return false;
         dir = end;
