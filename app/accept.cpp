@@ -57,7 +57,7 @@ bool expand_tilde(const char *name, char *out, size_t size)
         return true;
     // The user's name runs up to the first slash; a user that does not
     // exist leaves the name as it is, as in the shell.
-    const char *slash = strchrnul(name, '/');
+    const char *slash = name + strcspn(name, "/");
     const char *home = home_of(name + 1, static_cast<size_t>(slash - name - 1));
     if (home == nullptr)
         return true;

@@ -118,6 +118,13 @@ int shell_interrupted()
     return interrupt_sig;
 }
 
+static void default_action(int sig)
+{
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigaction(sig, &sa, nullptr);
+}
+
 // In the child: its own group (also set by the parent, whichever runs
 // first), the terminal when the program had it, the output to `to` when
 // that is a descriptor, the file size limit, the signals at their usual
@@ -135,10 +142,10 @@ int shell_interrupted()
         const rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
         setrlimit(RLIMIT_FSIZE, &rl);
     }
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
+    default_action(SIGINT);
+    default_action(SIGTERM);
     if (!quit_ignored)
-        signal(SIGQUIT, SIG_DFL);
+        default_action(SIGQUIT);
     // Nothing the program holds off (the forms library blocks its job
     // signals too) stays blocked in the command.
     sigset_t none;
@@ -236,7 +243,8 @@ static pid_t wait_group(pid_t pg, int *status, long ms, int *sig)
         if (ms >= 0 && (left = ms - ms_since(start)) <= 0)
             return 0;
         pollfd p[2] = {{sigfd, POLLIN, 0}, {out.fd, POLLIN, 0}};
-        if (poll(p, out.fd >= 0 ? 2 : 1, left < 0 ? -1 : static_cast<int>(left)) <= 0)
+        const timespec wait{left / 1000, left % 1000 * 1000000};
+        if (ppoll(p, out.fd >= 0 ? 2 : 1, left < 0 ? nullptr : &wait, nullptr) <= 0)
             continue;
         if (out.fd >= 0 && p[1].revents != 0)
             pass_output();
@@ -331,7 +339,7 @@ static int run_command(const char *command, off_t file_limit, int to)
     static bool reaper = false;
     if (!reaper) {
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        signal(SIGCHLD, SIG_DFL);   // an inherited SIG_IGN would reap for us
+        default_action(SIGCHLD);   // an inherited SIG_IGN would reap for us
         reaper = true;
     }
     sigset_t block = interrupts(), was;
@@ -418,8 +426,11 @@ int run_sendfax(const char *command)
     if (out.fd >= 0)
         close(out.fd);
     out.fd = -1;
+    // An interrupt that came as sendfax ended may still be pending (the
+    // wait saw the end first): it was the user's all the same, so it is
+    // taken here and the queued fax named.
     bool ok = queued() || status == 0;
-    if (ok && (status != 0 || interrupt_sig != 0)) {
+    if (ok && (status != 0 || shell_interrupted() != 0)) {
         if (queued())
             printf("fax queued (request id %s).\n", out.id);
         else

@@ -2,13 +2,16 @@
 // startup - what vorn does before it touches the terminal: the command line
 // (--help, --version, and the usage for anything else) and the checks that
 // the run can work at all: a terminal to paint on and read from, and the
-// two commands it hands the fax to. A run that cannot work says so on a
+// two commands it hands the fax to; a closed standard error is replaced by
+// /dev/null. A run that cannot work says so on a
 // terminal left as it was found, before the user has typed anything.
 #include "app/vorn.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,15 +69,20 @@ bool on_path(const char *name)
     if (path == nullptr)
         path = "/usr/bin:/bin";
     for (const char *dir = path;; dir++) {
-        const char *end = strchrnul(dir, ':');
-        // An empty entry is the current directory, as in the shell.
+        const char *end = dir + strcspn(dir, ":");
+        // An empty entry is the current directory, as in the shell. The
+        // name is put together by hand: stdio's formatting is not needed
+        // before the form, nor its pages.
         char file[4096];
-        int n = end == dir ? snprintf(file, sizeof file, "%s", name)
-                           : snprintf(file, sizeof file, "%.*s/%s", static_cast<int>(end - dir), dir, name);
+        const size_t d = static_cast<size_t>(end - dir), slash = d > 0, n = strlen(name);
         struct stat st;
-        if (n > 0 && static_cast<size_t>(n) < sizeof file && stat(file, &st) == 0 &&
-            S_ISREG(st.st_mode) && access(file, X_OK) == 0)
-            return true;
+        if (d + slash + n < sizeof file) {
+            memcpy(file, dir, d);
+            file[d] = '/';
+            memcpy(file + d + slash, name, n + 1);
+            if (stat(file, &st) == 0 && S_ISREG(st.st_mode) && access(file, X_OK) == 0)
+                return true;
+        }
         if (*end == '\0')
             return false;
         dir = end;
@@ -87,6 +95,11 @@ void startup_checks()
         cannot_start("standard input is not a terminal");
     if (!isatty(STDOUT_FILENO))
         cannot_start("standard output is not a terminal");
+    // Standard error closed (2>&-): /dev/null stands in for it. Else the
+    // first file opened would be descriptor 2, and a message meant for
+    // standard error could land in it (an alias file, the document's copy).
+    if (fcntl(STDERR_FILENO, F_GETFD) < 0 && errno == EBADF)
+        open("/dev/null", O_WRONLY);   // 0 and 1 are open: this is 2
     if (!on_path("sendfax"))
         cannot_start("sendfax not found on PATH (it comes with a fax client such as hylafax-client)");
     if (!on_path("tr"))

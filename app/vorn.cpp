@@ -349,10 +349,32 @@ static bool destination_pieces(char *cmd, size_t size, entry &e)
     return fits && append(cmd, size, "%s", tempfile_word());
 }
 
+// The accepted entry handed to sendfax. Its command buffer lives here, not
+// in main(), so the form's pages of stack never include it.
+[[noreturn]] __attribute__((noinline)) static void submit(entry &e)
+{
+    char command[COMMAND_MAX];
+    shell_signals_hold();
+    clean_values(e);
+    make_document(e);
+
+    command[0] = '\0';
+    bool fits = append(command, sizeof command, "sendfax ");
+    fits = cover_pieces(command, sizeof command, e) && fits;
+    resolve_alias(e);
+    fits = destination_pieces(command, sizeof command, e) && fits;
+    if (!fits)
+        too_long();
+    // Status 0 only when sendfax ended with 0; an interrupt has ended it
+    // (and everything it started) by now.
+    if (run_sendfax(command) != 0)
+        not_sent();
+    exit(0);
+}
+
 int main(int argc, char **argv)
 {
     static entry e;   // zero-filled: every value starts empty, notify "No"
-    char command[COMMAND_MAX];
 
     command_line(argc, argv);
     startup_checks();
@@ -370,20 +392,5 @@ int main(int argc, char **argv)
         puts("No fax sent.");
         exit(0);
     }
-    shell_signals_hold();
-    clean_values(e);
-    make_document(e);
-
-    command[0] = '\0';
-    bool fits = append(command, sizeof command, "sendfax ");
-    fits = cover_pieces(command, sizeof command, e) && fits;
-    resolve_alias(e);
-    fits = destination_pieces(command, sizeof command, e) && fits;
-    if (!fits)
-        too_long();
-    // Status 0 only when sendfax ended with 0; an interrupt has ended it
-    // (and everything it started) by now.
-    if (run_sendfax(command) != 0)
-        not_sent();
-    return 0;
+    submit(e);
 }

@@ -1285,6 +1285,7 @@ void print_details(const Figures &v, const Figures &N, const Figures *d)
 struct Side {
     std::string locale;
     Figures vorn, ncform;
+    long long floor = -1;   // the floor program's instructions, start to exit
     std::optional<Figures> dialog;
 };
 
@@ -1304,6 +1305,22 @@ void print_header()
         printf("built with: %s\n", flags);
 }
 
+// What start-up costs any termcap program linked as vorn is (bench/floor.c),
+// and what the start-up target leaves above it for vorn's own work: its
+// form, its imported symbols, the rest of its strings.
+void print_floor(long long floor, const Figures &v, const Figures &N)
+{
+    if (floor < 0 || N.instr_paint <= 0) {
+        row("  floor (locale, entry, me, modes, a write)", "n/a", "", "", "");
+        return;
+    }
+    row("  floor (locale, entry, me, modes, a write)", num(double(floor)), "", "",
+        ratio(double(floor), double(N.instr_paint)));
+    plain_row("  vorn above the floor", double(v.instr_paint - floor), -1, -1);
+    plain_row("  room above it under 0.35 x ncform", STARTUP_SHARE * double(N.instr_paint) - double(floor),
+              -1, -1);
+}
+
 void print_side(const Side &side)
 {
     const Figures none;
@@ -1317,6 +1334,7 @@ void print_side(const Side &side)
     print_calls(v, N, D);
     print_bytes(v, N, D);
     print_instructions(v, N, D);
+    print_floor(side.floor, v, N);
     char rss[64];
     snprintf(rss, sizeof rss, "peak resident KiB (mean of %d)", cfg.mem_runs);
     ratio_row(rss, double(v.hwm_kb), double(N.hwm_kb), double(D.hwm_kb), RSS_SHARE, "<= 0.95 x ncform");
@@ -1536,6 +1554,12 @@ int main(int argc, char **argv)
         if (!side.vorn.session.empty())
             std::ofstream(saved, std::ios::binary) << side.vorn.session;
         side.ncform = measure(in_locale(entry_form_program("ncform"), locale));
+        Program floor = in_locale(entry_form_program("floor"), locale);
+        floor.ready.clear();
+        fprintf(stderr, "  %s: instructions (callgrind)\n", floor.tag.c_str());
+        const Instr fi = count_instructions(floor, {}, floor.tag, false);
+        side.floor = fi.ok ? fi.total : -1;
+        measured = measured && fi.ok;
         if (cfg.dialog && !dialog.empty())
             side.dialog = measure(in_locale(dialog_program(dialog), locale));
         measured = measured && side.vorn.error.empty() && side.ncform.error.empty() &&

@@ -12,6 +12,10 @@
 // decoder ends the program at end of input. After an accepted form every
 // char array must still be terminated inside its size.
 //
+// Bit 4 makes the CR the last byte waiting, so it accepts: the form's
+// other keys come only once it sleeps for one (fuzz::Deferred). Every value
+// of an accepted form is then checked against its field (check_stored).
+//
 // Bit 3 of the first byte makes the rest a key storm instead (storm()):
 // lower-case letters, editing keys, pastes of letters and line ends, and
 // random escape sequences of every ECMA-48 shape whose bytes are never
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -184,10 +189,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::setup(static_cast<fuzz::KeySet>(data[0] % fuzz::KEYS_COUNT));
 
     const bool stormy = (data[0] & 8) != 0;
+    const bool accept_last = (data[0] & 16) != 0;
     std::string typed = stormy ? storm(data + 1, size - 1)
                                : std::string(reinterpret_cast<const char *>(data) + 1, size - 1);
-    typed += stormy ? storm_suffix : suffix;
-    fuzz::feed(typed.data(), typed.size());
+    typed += stormy || accept_last ? storm_suffix : suffix;
+    std::optional<fuzz::Deferred> deferred;
+    if (!stormy && accept_last)
+        deferred.emplace(typed.data(), typed.size(), "\x05\x05\x05");
+    else
+        fuzz::feed(typed.data(), typed.size());
 
     if (stormy) {
         // Leaving is refused, so an accept always ends it (text fields
@@ -207,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                           : "c25:555 1234\nI42\nL123456\nf3.14\nD2.718\nU255\nI1\nc128:c.ps\n"
                             "c40:green\nc17:secret\ni100\ni-5\nI7\nsread only");
     int r = putformv(1, 0, 1, empty ? empty_template : form_template, args.cursor());
+    deferred.reset();
     static const bool verbose = getenv("FUZZ_VERBOSE") != nullptr;
     if (verbose)
         fprintf(stderr, "putform: %d\n", r);

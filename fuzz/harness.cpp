@@ -8,6 +8,8 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +167,77 @@ void feed(const void *bytes, size_t n)
     if (dup2(p[0], STDIN_FILENO) < 0)
         abort();
     close(p[0]);
+}
+
+namespace {
+
+void write_all(int fd, const char *b, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(fd, b, n);
+        if (w <= 0)
+            abort();
+        b += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+// Whether thread `tid` sleeps in a ppoll without a time limit (the key
+// wait) while descriptor 0 holds nothing.
+bool waits_for_key(pid_t tid)
+{
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    char call[256] = "";
+    int fd = open((task + "/syscall").c_str(), O_RDONLY | O_CLOEXEC);
+    ssize_t n = fd >= 0 ? read(fd, call, sizeof call - 1) : -1;
+    if (fd >= 0)
+        close(fd);
+    if (n <= 0)
+        return false;
+    call[n] = '\0';
+    // "271 fds nfds timeout ...": ppoll's number on x86-64, a null timeout.
+    unsigned long nr = 0, fds = 0, nfds = 0, timeout = 1;
+    if (sscanf(call, "%lu %lx %lx %lx", &nr, &fds, &nfds, &timeout) != 4 || nr != 271 || timeout != 0)
+        return false;
+    int waiting = 0;
+    return ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
+}  // namespace
+
+Deferred::Deferred(const void *bytes, size_t n, std::string then) : then_(std::move(then))
+{
+    int p[2];
+    if (pipe(p) != 0)
+        abort();
+    write_all(p[1], static_cast<const char *>(bytes), n);
+    if (dup2(p[0], STDIN_FILENO) < 0)
+        abort();
+    close(p[0]);
+    write_end_ = p[1];
+    reader_ = static_cast<pid_t>(syscall(SYS_gettid));
+    helper_ = std::thread([this] { follow(); });
+}
+
+void Deferred::follow()
+{
+    while (!done_.load()) {
+        if (waits_for_key(reader_)) {
+            write_all(write_end_, then_.data(), then_.size());
+            close(write_end_);   // then the end of input, as feed() has it
+            write_end_ = -1;
+            break;
+        }
+        usleep(20);
+    }
+}
+
+Deferred::~Deferred()
+{
+    done_.store(true);
+    helper_.join();
+    if (write_end_ >= 0)
+        close(write_end_);
 }
 
 void drain_read_ahead()

@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <atomic>
+#include <thread>
+#include <sys/types.h>
 #include <vector>
 
 namespace fuzz {
@@ -37,6 +40,27 @@ const std::string &fixed_dir();
 // Puts `bytes` on descriptor 0 through a pipe whose write end is closed
 // (the pipe holds the whole input at once).
 void feed(const void *bytes, size_t n);
+
+// Puts `bytes` on descriptor 0 through a pipe that stays open, so the last
+// of them is the last byte waiting (a CR there accepts). Once the form has
+// read everything and sleeps for a key, `then` follows and the pipe is
+// closed; `then` never comes when the form ended first. Ends with the
+// object (destroy it once the form has returned).
+class Deferred {
+public:
+    Deferred(const void *bytes, size_t n, std::string then);
+    ~Deferred();
+    Deferred(const Deferred &) = delete;
+    Deferred &operator=(const Deferred &) = delete;
+
+private:
+    void follow();
+    std::string then_;
+    int write_end_ = -1;
+    pid_t reader_ = 0;
+    std::atomic<bool> done_{false};
+    std::thread helper_;
+};
 
 // Bytes read ahead stay on the decoder's push-back stack for the next form;
 // delivers them (nothing the filler begins is a key string), so every input

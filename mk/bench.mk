@@ -25,6 +25,6 @@ bench: deps-bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DVORN_BENCH=ON \
 	    -DCMAKE_C_FLAGS="$(BENCH_CFLAGS)" -DCMAKE_CXX_FLAGS="$(BENCH_CXXFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$(BENCH_LDFLAGS)" >/dev/null
-	$(call CMAKE_BUILD,$(BENCH_BUILD),--target vorn ncform form_bench vbench)
+	$(call CMAKE_BUILD,$(BENCH_BUILD),--target vorn ncform floor form_bench vbench)
 	VBENCH_FLAGS="CXXFLAGS=$(BENCH_CXXFLAGS) LDFLAGS=$(BENCH_LDFLAGS)" \
 	    $(BENCH_BUILD)/vbench --out $(BENCH_BUILD)/bench-out $(BENCH_ARGS)

@@ -191,6 +191,26 @@ TEST(Accept, LeadingBlankOfAFileNameIsPartOfIt)
     EXPECT_EQ(read_file(t.work / "sendfax.doc"), "the blank one\n");
 }
 
+// With standard error closed, the program still resolves an alias (its
+// lookup's warnings have nowhere to go) and sends the document whole: no
+// file it opens takes descriptor 2 for a message to land in.
+TEST(Accept, AliasResolvesWithStandardErrorClosed)
+{
+    Plain t;
+    write_file(t.home + "/.faxrc", "jane 5550002\n");
+    t.opt.argv = {"/bin/sh", "-c", "exec \"$0\" 2>&-", rig::guest_dir() + "/vorn"};
+    {
+        rig::Pty p(t.opt);
+        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+        ASSERT_TRUE(p.wait_idle());
+        p.type("jane\tdoc.txt\r");
+        EXPECT_EQ(p.wait_exit(), 0) << p.screen();
+    }
+    const std::vector<std::string> a = t.args();
+    EXPECT_NE(std::find(a.begin(), a.end(), "5550002"), a.end()) << joined({a.begin(), a.end()});
+    EXPECT_EQ(read_file(t.work / "sendfax.doc"), doc_clean);
+}
+
 // A name that was refused and corrected: the message it left is replaced
 // whole by a shorter one.
 TEST(Accept, EachRefusalReplacesTheMessageBefore)

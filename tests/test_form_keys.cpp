@@ -610,24 +610,30 @@ TEST(FormRepaint, ResizeRepaintsAndTooSmallWaits)
 
 // At start a terminal smaller than 80x24 is refused with one message (on
 // the restored terminal: its line ends in "\r\n") and status 255, the
-// settings back; a larger one, or one of unknown size (no terminal), is fine.
+// settings back; a larger one, or one of unknown size (no terminal, or a
+// window size of 0 rows or 0 columns), is fine.
 TEST(FormSize, SmallerThanTheFormIsRefusedAtStart)
 {
     struct {
         int rows, cols;
         const char *message;
+        int reported_rows = -1, reported_cols = -1;
     } cases[] = {
         {24, 80, nullptr}, {30, 132, nullptr},
+        {24, 80, nullptr, 0, 80}, {24, 80, nullptr, 24, 0},
         {23, 80, "terminal too small (80x23): the form needs 80x24\r\n"},
         {24, 79, "terminal too small (79x24): the form needs 80x24\r\n"},
         {20, 60, "terminal too small (60x20): the form needs 80x24\r\n"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + " reported " +
+                     std::to_string(c.reported_cols) + "x" + std::to_string(c.reported_rows));
         rig::Options o;
         o.argv = {"termdrv", "keys"};
         o.rows = c.rows;
         o.cols = c.cols;
+        o.reported_rows = c.reported_rows;
+        o.reported_cols = c.reported_cols;
         rig::Pty p(o);
         if (c.message) {
             EXPECT_EQ(p.wait_exit(), 255);

@@ -147,8 +147,8 @@ void Pty::Impl::start()
         throw std::runtime_error("rig: cannot open " + slave_name + ": " + strerror(errno));
     termios t = cooked();
     winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(opt.rows);
-    ws.ws_col = static_cast<unsigned short>(opt.cols);
+    ws.ws_row = static_cast<unsigned short>(opt.reported_rows >= 0 ? opt.reported_rows : opt.rows);
+    ws.ws_col = static_cast<unsigned short>(opt.reported_cols >= 0 ? opt.reported_cols : opt.cols);
     if (tcsetattr(slave, TCSANOW, &t) != 0 || tcgetattr(slave, &before) != 0 ||
         ioctl(master, TIOCSWINSZ, &ws) != 0)
         throw std::runtime_error("rig: cannot set up " + slave_name + ": " + strerror(errno));

@@ -49,6 +49,9 @@ struct Options {
     std::vector<std::string> unset;           // variables removed from the environment
     std::string cwd;                          // empty: a fresh temporary directory
     int rows = 24, cols = 80;
+    // The size the terminal reports when it is not the screen's (0: a
+    // dimension the terminal does not know); -1 reports the screen's.
+    int reported_rows = -1, reported_cols = -1;
 };
 
 struct Cell {
