@@ -64,6 +64,7 @@ struct term_addr_compiled_t {
     bool delay;            // "$<" in it: sent through tputs
     int inc;               // %i: both numbers count from 1
     int n;
+    size_t text_len;       // the bytes of its text pieces: the address is they and the numbers
     term_addr_piece_t piece[16];
 };
 struct term_addr_kept_t {
