@@ -98,8 +98,15 @@ static bool has_delay(const char *s)
 
 // Capabilities are a few bytes and are sent several times per key: a byte
 // loop into the stream's buffer costs less than a library call's set-up.
+// A long text (a paint's) goes in one call.
+constexpr size_t LONG_RUN = 32;
+
 static void put_bytes(const char *s, size_t n)
 {
+    if (n >= LONG_RUN) {
+        fwrite(s, 1, n, stdout);
+        return;
+    }
     for (size_t i = 0; i < n; i++)
         putc_unlocked(s[i], stdout);
 }
@@ -362,7 +369,7 @@ size_t digits(int n)
 // up, nd, le), n steps (DO, UP, RI, LE), and `ec`.
 enum step_id { S_CR, S_DOWN, S_UP, S_RIGHT, S_LEFT, S_DOWN_N, S_UP_N, S_RIGHT_N, S_LEFT_N, S_ERASE, NSTEPS };
 
-const char *step_cap(step_id id)
+inline const char *step_cap(step_id id)
 {
     const form_term_t &t = form_term;
     switch (id) {
@@ -394,12 +401,9 @@ struct step_info_t {
 };
 step_info_t step_info[NSTEPS];
 
-const step_info_t &info_of(step_id id)
+// Out of line: rare, and the look-up below stays small enough to inline.
+[[gnu::noinline]] const step_info_t &refill(step_info_t &i, const char *cap)
 {
-    const char *cap = step_cap(id);
-    step_info_t &i = step_info[id];
-    if (i.known && i.cap == cap)
-        return i;
     i = {cap, true, usable(cap), 0, {0, nullptr}, 0};
     if (i.usable) {
         i.len = strlen(cap);
@@ -407,6 +411,13 @@ const step_info_t &info_of(step_id id)
         i.post_len = i.num.post ? strlen(i.num.post) : 0;
     }
     return i;
+}
+
+inline const step_info_t &info_of(step_id id)
+{
+    const char *cap = step_cap(id);
+    step_info_t &i = step_info[id];
+    return i.known && i.cap == cap ? i : refill(i, cap);
 }
 
 // The parameterised string for n, into out (32 bytes); its length, 0 when
@@ -460,7 +471,7 @@ struct steps_t {
     size_t cost;
 };
 
-steps_t steps(step_id one, step_id many, int n)
+inline steps_t steps(step_id one, step_id many, int n)
 {
     steps_t st{one, many, false, n, NO_WAY};
     if (n == 0) {
@@ -720,22 +731,27 @@ void term_text(const char *s, size_t n, int cells)
         return;
     }
     // One byte a cell: a long run of blanks inside goes through
-    // term_blanks, which may skip it over blank cells or repeat it.
+    // term_blanks, which may skip it over blank cells or repeat it. Every
+    // run of SHORT_BLANKS holds a byte at one of the probes, SHORT_BLANKS
+    // apart, so only those are looked at until one is a blank.
     size_t from = 0;
-    for (size_t i = 0; i < n;) {
+    for (size_t i = SHORT_BLANKS - 1; i < n;) {
         if (s[i] != ' ') {
-            i++;
+            i += SHORT_BLANKS;
             continue;
         }
-        size_t end = i;
+        size_t start = i, end = i + 1;
+        while (start > from && s[start - 1] == ' ')
+            start--;
         while (end < n && s[end] == ' ')
             end++;
-        if (end - i >= SHORT_BLANKS) {
-            text_run(s + from, i - from, static_cast<int>(i - from));
-            term_blanks(static_cast<int>(end - i));
+        if (end - start >= SHORT_BLANKS) {
+            text_run(s + from, start - from, static_cast<int>(start - from));
+            term_blanks(static_cast<int>(end - start));
             from = end;
         }
-        i = end;
+        // s[end] is no blank: the next run starts after it.
+        i = end + SHORT_BLANKS;
     }
     text_run(s + from, n - from, static_cast<int>(n - from));
 }

@@ -301,9 +301,10 @@ std::string tgetstr_text(const char *id)
 
 }  // namespace
 
-// The strings loaded in one pass over the entry are tgetstr's, name for
-// name, on entries with and without the extended ones (arrows sent in
-// application mode stored as their twins; xterm's page keys filled in).
+// The strings (and `ms`) read from the entry's own table are tgetstr's
+// (tgetflag's), name for name, on entries with and without the extended
+// ones (arrows sent in application mode stored as their twins; xterm's
+// page keys filled in).
 TEST(LoadEntry, EveryStringIsTgetstrs)
 {
     for (const char *term : {"xterm", "linux", "tmux-256color", "screen", "marker", "ansi-site"}) {
@@ -322,5 +323,6 @@ TEST(LoadEntry, EveryStringIsTgetstrs)
         }
         for (size_t k = 0; k < term_ncaps; k++)
             EXPECT_EQ(form_term.*term_caps[k].slot, tgetstr_text(term_caps[k].id)) << term_caps[k].id;
+        EXPECT_EQ(form_term.move_safe, tgetflag("ms") > 0);
     }
 }
