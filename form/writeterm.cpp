@@ -101,7 +101,7 @@ static bool has_delay(const char *s)
 // A long text (a paint's) goes in one call.
 constexpr size_t LONG_RUN = 32;
 
-static void put_bytes(const char *s, size_t n)
+static inline void put_bytes(const char *s, size_t n)
 {
     if (n >= LONG_RUN) {
         fwrite(s, 1, n, stdout);
@@ -188,6 +188,13 @@ compiled_t compile(const char *cm)
 
 char *put_number(char *out, int v)
 {
+    // A screen's rows and columns, and most counts: one or two digits.
+    if (v >= 0 && v < 100) {
+        if (v >= 10)
+            *out++ = static_cast<char>('0' + v / 10);
+        *out++ = static_cast<char>('0' + v % 10);
+        return out;
+    }
     char digits[12];
     int n = 0;
     unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
@@ -208,8 +215,9 @@ size_t expand(const compiled_t &c, int col, int row, char *out)
     for (int k = 0; k < c.n; k++) {
         const piece_t &p = c.piece[k];
         if (p.what == TEXT) {
-            memcpy(o, addr.cm + p.off, p.len);
-            o += p.len;
+            // A few bytes: copied here rather than by a call.
+            for (int b = 0; b < p.len; b++)
+                *o++ = addr.cm[p.off + b];
         } else {
             o = put_number(o, (p.what == ROW ? row : col) + c.inc);
         }
@@ -359,8 +367,12 @@ one_number_t one_number(const char *cap)
 
 size_t digits(int n)
 {
-    size_t d = 1;
-    for (; n >= 10; n /= 10)
+    if (n < 10)
+        return 1;
+    if (n < 100)
+        return 2;
+    size_t d = 3;
+    for (n /= 1000; n > 0; n /= 10)
         d++;
     return d;
 }
