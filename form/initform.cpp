@@ -64,7 +64,7 @@ namespace {
 struct place_of_t {
     struct index_t {
         constexpr int16_t operator[](int i) const { return static_cast<int16_t>(i); }
-    } Strings, Booleans;
+    } Strings;
 };
 constexpr int16_t EXT = -1;
 }  // namespace
@@ -130,9 +130,6 @@ const term_cap_t term_caps[] = {
     {"vs", &form_term_t::vs, cursor_visible}, {"ve", &form_term_t::ve, cursor_normal},
 };
 const size_t term_ncaps = sizeof term_caps / sizeof term_caps[0];
-
-// `ms`, a flag, read at its place as the strings are.
-static constexpr int16_t ms_place = move_standout_mode;
 
 #pragma pop_macro("CUR")
 
@@ -553,15 +550,6 @@ entry_strs_t read_entry()
     return st;
 }
 
-// `ms` as tgetflag gives it.
-bool move_safe()
-{
-    const TERMTYPE *tp = cur_term ? &cur_term->type : nullptr;
-    if (tp && ms_place < BOOLCOUNT && ms_place < tp->num_Booleans && named(boolcodes[ms_place], "ms"))
-        return tp->Booleans[ms_place] > 0;
-    return tgetflag("ms") > 0;
-}
-
 // The entry's string for one capability (s, as read_entry found it, or
 // else tgetstr's), copied into an area of `size` bytes; a missing or empty
 // one is the empty string.
@@ -604,7 +592,9 @@ void load_caps()
     for (size_t k = 0; k < term_ncaps; k++)
         form_term.*term_caps[k].slot =
             load_cap(term_caps[k].id, st.own[k], own, own_end, sizeof form_term.area);
-    form_term.move_safe = move_safe();
+    // After tgetstr's table is built, a look-up by name costs little (and
+    // reading the flag's place would import another table of names).
+    form_term.move_safe = tgetflag("ms") > 0;
     term_steps_reset();
 }
 
