@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // form_model - the paint items of a form: what the scanner found besides
 // the input fields' records (literal text, read-only texts, line marks,
-// reports for the status line), in template order, each in one allocation
-// of its own with its text.
+// reports for the status line), in template order, each with its text.
+// The items of a form share a few large allocations (chunks), freed
+// together: a form has dozens of items, and an allocation each cost more
+// than building them.
 //
 // An item is added to the end of the list at once, so a template error
 // found later leaves it reachable (fldrelease frees it). While the scanner
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace vornform {
 
@@ -23,12 +26,43 @@ namespace {
 // A report is one status line: logError's text never holds more.
 enum { NOTE_MAX = 255 };
 
+// Items are carved from the newest chunk; one that does not fit starts
+// another, of at least CHUNK_BYTES.
+enum { CHUNK_BYTES = 4096 };
+
+}  // namespace
+
+struct paint_chunk {
+    paint_chunk *next;
+    size_t used, size;
+    alignas(paint_item) unsigned char room[];
+};
+
+namespace {
+
+void *carve(fldlist_t *list, size_t bytes)
+{
+    bytes = (bytes + alignof(paint_item) - 1) & ~(alignof(paint_item) - 1);
+    paint_chunk *c = list->chunks;
+    if (!c || c->size - c->used < bytes) {
+        const size_t size = bytes > CHUNK_BYTES ? bytes : CHUNK_BYTES;
+        c = static_cast<paint_chunk *>(malloc(sizeof(paint_chunk) + size));
+        if (!c)
+            form_error(FORM_ABORT, "\nscan_form: can't allocate memory\n");
+        c->next = list->chunks;
+        c->used = 0;
+        c->size = size;
+        list->chunks = c;
+    }
+    void *at = c->room + c->used;
+    c->used += bytes;
+    return at;
+}
+
 paint_item *add(fldlist_t *list, paint_kind kind, int row, int col, int attr,
                 const char *text, size_t n)
 {
-    paint_item *it = static_cast<paint_item *>(calloc(1, sizeof(paint_item) + n + 1));
-    if (!it)
-        form_error(FORM_ABORT, "\nscan_form: can't allocate memory\n");
+    paint_item *it = new (carve(list, sizeof(paint_item) + n + 1)) paint_item{};
     it->kind = kind;
     it->row = row;
     it->col = col;
@@ -37,12 +71,28 @@ paint_item *add(fldlist_t *list, paint_kind kind, int row, int col, int attr,
     list->placed_next = false;
     if (n)
         memcpy(it->text, text, n);
+    it->text[n] = '\0';
     if (list->items_last)
         list->items_last->next = it;
     else
         list->items = it;
     list->items_last = it;
     return it;
+}
+
+// The cells of a text, and whether a control byte is in it: bytes below
+// 0x80 are a cell each in every encoding, so a text of only those is
+// measured here in the one pass that looks for controls.
+void measure(paint_item *it, const char *text, size_t n)
+{
+    bool ascii = true, controls = false;
+    for (size_t i = 0; i < n; i++) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        ascii &= b < 0x80;
+        controls |= b < ' ' || b == 0x7f;
+    }
+    it->cells = ascii ? static_cast<int>(n) : mb_cells(text, n);
+    it->controls = controls;
 }
 
 void added(fldlist_t *list, const paint_item *it)
@@ -57,7 +107,7 @@ int model_text(fldlist_t *list, paint_kind kind, int row, int col, int attr,
                const char *text, size_t n)
 {
     paint_item *it = add(list, kind, row, col, attr, text, n);
-    it->cells = mb_cells(text, n);
+    measure(it, text, n);
     added(list, it);
     return it->cells;
 }
@@ -96,11 +146,12 @@ void model_note(fldlist_t *list, int row, int col, int err, const char *format, 
 
 void model_release(fldlist_t *list)
 {
-    for (paint_item *it = list->items; it;) {
-        paint_item *next = it->next;
-        free(it);
-        it = next;
+    for (paint_chunk *c = list->chunks; c;) {
+        paint_chunk *next = c->next;
+        free(c);
+        c = next;
     }
+    list->chunks = nullptr;
     list->items = list->items_last = nullptr;
 }
 

@@ -64,6 +64,7 @@ struct term_addr_compiled_t {
     bool delay;            // "$<" in it: sent through tputs
     int inc;               // %i: both numbers count from 1
     int n;
+    size_t text_len;       // the bytes of its text pieces: the address is they and the numbers
     term_addr_piece_t piece[16];
 };
 struct term_addr_kept_t {
@@ -118,6 +119,7 @@ void form_load_entry();
 struct term_cap_t {
     const char *id;
     char *form_term_t::*slot;
+    int16_t place;         // in the entry's table of standard strings; -1: an extended one
 };
 extern const term_cap_t term_caps[];
 extern const size_t term_ncaps;
@@ -135,6 +137,7 @@ struct fm_cap_t {
     char *fm_t::*slot;
     const char *missing;   // start-up message when required, else null
     bool arrow;            // ESC O is rewritten to ESC [
+    int16_t place;         // in the entry's table of standard strings; -1: an extended one
 };
 extern const fm_cap_t fm_caps[];
 extern const size_t fm_ncaps;
@@ -337,6 +340,7 @@ struct paint_item {
     bool mark_on;          // PAINT_LINE_MARK: "^S" (else "~S")
     const fld_t *field;    // PAINT_FIELD
     int cells;             // the terminal cells of text
+    bool controls;         // a control byte in text: it goes around the screen model
     char text[];           // the bytes drawn, NUL-terminated (none for a field)
 };
 
@@ -347,6 +351,7 @@ struct painter_t {
     bool move_owed;
 };
 
+struct paint_chunk;
 struct fldlist_t {
     fld_t *first;
     fld_t *last;
@@ -355,6 +360,7 @@ struct fldlist_t {
     int drawmode = 0;                  // how the scanner drew it
     bool placed_next = false;          // a position directive waits for the next item
     painter_t *live = nullptr;         // while scanning: each item is drawn as it is added
+    paint_chunk *chunks = nullptr;     // the memory the items are in (form_model)
 };
 
 // The items (form_model). Each adds one, copying n bytes of text; while

@@ -56,64 +56,82 @@ static char default_page_keys_text[4][5] = {"\x1b[5z", "\x1b[6z", "\x1b[5~", "\x
 // The one string every missing capability points to.
 static char empty_cap[1] = "";
 
+// term.h names each standard string by its place in the entry's table
+// ("CUR Strings[5]"): read with CUR as a table whose every element is its
+// own index, the name gives the place, so the tables below read each
+// string there without a search by name. EXT: a name term.h does not have.
+namespace {
+struct place_of_t {
+    struct index_t {
+        constexpr int16_t operator[](int i) const { return static_cast<int16_t>(i); }
+    } Strings;
+};
+constexpr int16_t EXT = -1;
+}  // namespace
+#pragma push_macro("CUR")
+#undef CUR
+#define CUR place_of_t{}.
+
 // Loading order; a required capability is tested right after its own load,
 // so with several missing only the first is reported.
 const fm_cap_t fm_caps[] = {
-    {"cl", &fm_t::cl, "tty doesn't have cl function", false},
-    {"ce", &fm_t::ce, "tty doesn't have ce function", false},
-    {"cd", &fm_t::cd, "tty doesn't have cd function", false},
-    {"cm", &fm_t::cm, "tty doesn't have cm function", false},
-    {"kd", &fm_t::kd, "tty doesn't have kd function", true},
-    {"kl", &fm_t::kl, "tty doesn't have kl function", true},
-    {"kr", &fm_t::kr, "tty doesn't have kr function", true},
-    {"ku", &fm_t::ku, "tty doesn't have ku function", true},
-    {"k1", &fm_t::k1, "tty doesn't have k1 function", false},
-    {"k2", &fm_t::k2, "tty doesn't have k2 function", false},
-    {"k3", &fm_t::k3, "tty doesn't have k3 function", false},
-    {"k4", &fm_t::k4, "tty doesn't have k4 function", false},
-    {"kh", &fm_t::kh, "tty doesn't have home function", false},
-    {"kC", &fm_t::kC, nullptr, false},
-    {"mb", &fm_t::mb, nullptr, false},
-    {"md", &fm_t::md, nullptr, false},
-    {"mr", &fm_t::mr, nullptr, false},
-    {"me", &fm_t::me, nullptr, false},
-    {"nd", &fm_t::nd, "tty doesn't have nd function", false},
-    {"WE", &fm_t::WE, nullptr, false},
-    {"WS", &fm_t::WS, nullptr, false},
-    {"ue", &fm_t::ue, nullptr, false},
-    {"us", &fm_t::us, nullptr, false},
-    {"so", &fm_t::so, nullptr, false},
-    {"se", &fm_t::se, nullptr, false},
-    {"dl", &fm_t::dl, nullptr, false},
-    {"CE", &fm_t::CE, nullptr, false},
-    {"CS", &fm_t::CS, nullptr, false},
-    {"kN", &fm_t::kN, nullptr, false},
-    {"kP", &fm_t::kP, nullptr, false},
-    {"%1", &fm_t::khlp, nullptr, false},
-    {"kD", &fm_t::kD, nullptr, false},
-    {"kB", &fm_t::kB, nullptr, false},
-    {"@7", &fm_t::kend, nullptr, false},
-    {"kI", &fm_t::kI, nullptr, false},
-    {"BE", &fm_t::BE, nullptr, false},
-    {"BD", &fm_t::BD, nullptr, false},
-    {"PS", &fm_t::PS, nullptr, false},
-    {"PE", &fm_t::PE, nullptr, false},
+    {"cl", &fm_t::cl, "tty doesn't have cl function", false, clear_screen},
+    {"ce", &fm_t::ce, "tty doesn't have ce function", false, clr_eol},
+    {"cd", &fm_t::cd, "tty doesn't have cd function", false, clr_eos},
+    {"cm", &fm_t::cm, "tty doesn't have cm function", false, cursor_address},
+    {"kd", &fm_t::kd, "tty doesn't have kd function", true, key_down},
+    {"kl", &fm_t::kl, "tty doesn't have kl function", true, key_left},
+    {"kr", &fm_t::kr, "tty doesn't have kr function", true, key_right},
+    {"ku", &fm_t::ku, "tty doesn't have ku function", true, key_up},
+    {"k1", &fm_t::k1, "tty doesn't have k1 function", false, key_f1},
+    {"k2", &fm_t::k2, "tty doesn't have k2 function", false, key_f2},
+    {"k3", &fm_t::k3, "tty doesn't have k3 function", false, key_f3},
+    {"k4", &fm_t::k4, "tty doesn't have k4 function", false, key_f4},
+    {"kh", &fm_t::kh, "tty doesn't have home function", false, key_home},
+    {"kC", &fm_t::kC, nullptr, false, key_clear},
+    {"mb", &fm_t::mb, nullptr, false, enter_blink_mode},
+    {"md", &fm_t::md, nullptr, false, enter_bold_mode},
+    {"mr", &fm_t::mr, nullptr, false, enter_reverse_mode},
+    {"me", &fm_t::me, nullptr, false, exit_attribute_mode},
+    {"nd", &fm_t::nd, "tty doesn't have nd function", false, cursor_right},
+    {"WE", &fm_t::WE, nullptr, false, EXT},
+    {"WS", &fm_t::WS, nullptr, false, EXT},
+    {"ue", &fm_t::ue, nullptr, false, exit_underline_mode},
+    {"us", &fm_t::us, nullptr, false, enter_underline_mode},
+    {"so", &fm_t::so, nullptr, false, enter_standout_mode},
+    {"se", &fm_t::se, nullptr, false, exit_standout_mode},
+    {"dl", &fm_t::dl, nullptr, false, delete_line},
+    {"CE", &fm_t::CE, nullptr, false, EXT},
+    {"CS", &fm_t::CS, nullptr, false, EXT},
+    {"kN", &fm_t::kN, nullptr, false, key_npage},
+    {"kP", &fm_t::kP, nullptr, false, key_ppage},
+    {"%1", &fm_t::khlp, nullptr, false, key_help},
+    {"kD", &fm_t::kD, nullptr, false, key_dc},
+    {"kB", &fm_t::kB, nullptr, false, key_btab},
+    {"@7", &fm_t::kend, nullptr, false, key_end},
+    {"kI", &fm_t::kI, nullptr, false, key_ic},
+    {"BE", &fm_t::BE, nullptr, false, EXT},
+    {"BD", &fm_t::BD, nullptr, false, EXT},
+    {"PS", &fm_t::PS, nullptr, false, EXT},
+    {"PE", &fm_t::PE, nullptr, false, EXT},
 };
 const size_t fm_ncaps = sizeof fm_caps / sizeof fm_caps[0];
 
 // The strings only the layer itself sends, loaded in the same pass into
 // form_term's own area (so fm's area holds what it always held).
 const term_cap_t term_caps[] = {
-    {"ti", &form_term_t::ti}, {"te", &form_term_t::te},
-    {"ks", &form_term_t::ks}, {"ke", &form_term_t::ke},
-    {"cr", &form_term_t::cr}, {"do", &form_term_t::down},
-    {"up", &form_term_t::up}, {"le", &form_term_t::left},
-    {"DO", &form_term_t::down_n}, {"UP", &form_term_t::up_n},
-    {"RI", &form_term_t::right_n}, {"LE", &form_term_t::left_n},
-    {"ec", &form_term_t::erase_n}, {"rp", &form_term_t::repeat},
-    {"vs", &form_term_t::vs}, {"ve", &form_term_t::ve},
+    {"ti", &form_term_t::ti, enter_ca_mode}, {"te", &form_term_t::te, exit_ca_mode},
+    {"ks", &form_term_t::ks, keypad_xmit}, {"ke", &form_term_t::ke, keypad_local},
+    {"cr", &form_term_t::cr, carriage_return}, {"do", &form_term_t::down, cursor_down},
+    {"up", &form_term_t::up, cursor_up}, {"le", &form_term_t::left, cursor_left},
+    {"DO", &form_term_t::down_n, parm_down_cursor}, {"UP", &form_term_t::up_n, parm_up_cursor},
+    {"RI", &form_term_t::right_n, parm_right_cursor}, {"LE", &form_term_t::left_n, parm_left_cursor},
+    {"ec", &form_term_t::erase_n, erase_chars}, {"rp", &form_term_t::repeat, repeat_char},
+    {"vs", &form_term_t::vs, cursor_visible}, {"ve", &form_term_t::ve, cursor_normal},
 };
 const size_t term_ncaps = sizeof term_caps / sizeof term_caps[0];
+
+#pragma pop_macro("CUR")
 
 // SIGINT, SIGTERM and SIGQUIT: the signals that end the program, let
 // through only where it waits. Quit is an interrupt here: a core file of a
@@ -465,89 +483,79 @@ const char *open_entry()
     return term;
 }
 
-// The standard strings of the entry loaded, by termcap name, read in one
-// pass over the terminfo table rather than a search per name (tgetstr's
-// way): each name of strcodes that is one of fm_caps' or term_caps' takes
-// its string from the entry's own table. `me` is left to tgetstr, which
-// trims it; the extended names are not in strcodes, and go there too.
-struct standard_t {
-    const char *fm[sizeof fm_caps / sizeof fm_caps[0]];
-    const char *own[sizeof term_caps / sizeof term_caps[0]];
-    bool fm_found[sizeof fm_caps / sizeof fm_caps[0]];
-    bool own_found[sizeof term_caps / sizeof term_caps[0]];
+// The entry's strings are read where tgetstr would find them, without its
+// search by name (whose first call builds libtinfo's whole name table, a
+// cost only `me` pays: tgetstr trims it, and nothing else gives that): a
+// standard one at its place, when the library names the place so (else
+// tgetstr); an extended one among the entry's extended names, the first
+// of exactly its two bytes (as tgetstr takes it), found in one pass.
+// `found` false: tgetstr is asked.
+struct entry_str {
+    const char *s;
+    bool found;
+};
+struct entry_strs_t {
+    entry_str fm[sizeof fm_caps / sizeof fm_caps[0]];
+    entry_str own[sizeof term_caps / sizeof term_caps[0]];
 };
 
-unsigned name_key(const char *id)
+bool named(const char *code, const char *id)
 {
-    return static_cast<unsigned char>(id[0]) << 8 | static_cast<unsigned char>(id[1]);
+    return code && code[0] == id[0] && code[1] == id[1] && code[2] == '\0';
 }
 
-// The names wanted, open-addressed by their two bytes: each of strcodes'
-// 414 names costs a probe or two. `fm` and `own` index fm_caps and
-// term_caps (-1: not there).
-struct name_slot {
-    uint16_t key;
-    int8_t fm, own;
-};
-enum { NAME_SLOTS = 128 };
-
-unsigned name_hash(unsigned key)
+entry_str standard_string(const TERMTYPE *tp, const char *id, int place)
 {
-    return (key * 40503u) >> 9 & (NAME_SLOTS - 1);
+    if (place < 0 || place >= STRCOUNT || place >= tp->num_Strings || !named(strcodes[place], id))
+        return {nullptr, false};
+    return {tp->Strings[place], true};
 }
 
-name_slot &slot_of(name_slot *table, unsigned key)
+// Every extended name of fm_caps found (or known absent) in one pass over
+// the entry's own; term_caps has none.
+void read_extended(const TERMTYPE *tp, entry_strs_t &st)
 {
-    unsigned h = name_hash(key);
-    while (table[h].key && table[h].key != key)
-        h = (h + 1) & (NAME_SLOTS - 1);
-    return table[h];
-}
-
-standard_t read_standard()
-{
-    static_assert(sizeof fm_caps / sizeof fm_caps[0] < 128 && sizeof term_caps / sizeof term_caps[0] < 128);
-    name_slot table[NAME_SLOTS] = {};
-    for (size_t k = 0; k < fm_ncaps; k++) {
-        if (strcmp(fm_caps[k].id, "me") == 0)
+    size_t want[sizeof fm_caps / sizeof fm_caps[0]];
+    size_t nwant = 0;
+    for (size_t k = 0; k < fm_ncaps; k++)
+        if (fm_caps[k].place == EXT) {
+            want[nwant++] = k;
+            st.fm[k] = {nullptr, true};     // not among them: tgetstr has none either
+        }
+    const int first = tp->num_Strings - tp->ext_Strings;
+    const char *const *names = tp->ext_Names ? tp->ext_Names + tp->ext_Booleans + tp->ext_Numbers : nullptr;
+    // Backwards, so that the first of two names is the one kept.
+    for (int j = names ? tp->ext_Strings : 0; j-- > 0;) {
+        const char *n = names[j];
+        if (!n || !n[0] || !n[1] || n[2])
             continue;
-        name_slot &n = slot_of(table, name_key(fm_caps[k].id));
-        n = {static_cast<uint16_t>(name_key(fm_caps[k].id)), static_cast<int8_t>(k), n.key ? n.own : int8_t{-1}};
+        for (size_t w = 0; w < nwant; w++)
+            if (named(n, fm_caps[want[w]].id))
+                st.fm[want[w]].s = tp->Strings[first + j];
     }
-    for (size_t k = 0; k < term_ncaps; k++) {
-        name_slot &n = slot_of(table, name_key(term_caps[k].id));
-        n = {static_cast<uint16_t>(name_key(term_caps[k].id)), n.key ? n.fm : int8_t{-1}, static_cast<int8_t>(k)};
-    }
-    standard_t st{};
+}
+
+entry_strs_t read_entry()
+{
+    entry_strs_t st{};
     const TERMTYPE *tp = cur_term ? &cur_term->type : nullptr;
-    const size_t count = tp ? (tp->num_Strings < STRCOUNT ? tp->num_Strings : STRCOUNT) : 0;
-    for (size_t i = 0; i < count && strcodes[i]; i++) {
-        const char *code = strcodes[i];
-        if (!code[0] || !code[1] || code[2])
-            continue;
-        const name_slot &n = slot_of(table, name_key(code));
-        if (!n.key)
-            continue;
-        // The first entry of a name is tgetstr's.
-        if (n.fm >= 0 && !st.fm_found[n.fm]) {
-            st.fm[n.fm] = tp->Strings[i];
-            st.fm_found[n.fm] = true;
-        }
-        if (n.own >= 0 && !st.own_found[n.own]) {
-            st.own[n.own] = tp->Strings[i];
-            st.own_found[n.own] = true;
-        }
-    }
+    if (!tp)
+        return st;
+    for (size_t k = 0; k < fm_ncaps; k++)
+        if (fm_caps[k].slot != &fm_t::me)
+            st.fm[k] = standard_string(tp, fm_caps[k].id, fm_caps[k].place);
+    for (size_t k = 0; k < term_ncaps; k++)
+        st.own[k] = standard_string(tp, term_caps[k].id, term_caps[k].place);
+    read_extended(tp, st);
     return st;
 }
 
-// The entry's string for one capability (s, as read_standard found it, or
+// The entry's string for one capability (s, as read_entry found it, or
 // else tgetstr's), copied into an area of `size` bytes; a missing or empty
 // one is the empty string.
-char *load_cap(const char *id, bool found, const char *s, char *&area, const char *area_end, size_t size)
+char *load_cap(const char *id, entry_str e, char *&area, const char *area_end, size_t size)
 {
-    if (!found)
-        s = tgetstr(id, nullptr);
+    const char *s = e.found ? e.s : tgetstr(id, nullptr);
     if (!s || s == reinterpret_cast<const char *>(-1) || !*s)
         return empty_cap;
     size_t n = strlen(s) + 1;
@@ -566,12 +574,12 @@ char *load_cap(const char *id, bool found, const char *s, char *&area, const cha
 // as their normal-mode twins ("\033["), which form mode receives.
 void load_caps()
 {
-    const standard_t st = read_standard();
+    const entry_strs_t st = read_entry();
     char *area = fm.area;
     const char *area_end = fm.area + sizeof fm.area;
     for (size_t k = 0; k < fm_ncaps; k++) {
         const fm_cap_t &c = fm_caps[k];
-        char *slot = fm.*c.slot = load_cap(c.id, st.fm_found[k], st.fm[k], area, area_end, sizeof fm.area);
+        char *slot = fm.*c.slot = load_cap(c.id, st.fm[k], area, area_end, sizeof fm.area);
         if (c.missing && !*slot) {
             puts(c.missing);
             startup_fail();
@@ -583,7 +591,9 @@ void load_caps()
     const char *own_end = form_term.area + sizeof form_term.area;
     for (size_t k = 0; k < term_ncaps; k++)
         form_term.*term_caps[k].slot =
-            load_cap(term_caps[k].id, st.own_found[k], st.own[k], own, own_end, sizeof form_term.area);
+            load_cap(term_caps[k].id, st.own[k], own, own_end, sizeof form_term.area);
+    // After tgetstr's table is built, a look-up by name costs little (and
+    // reading the flag's place would import another table of names).
     form_term.move_safe = tgetflag("ms") > 0;
     term_steps_reset();
 }

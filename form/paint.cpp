@@ -52,13 +52,12 @@ void put_text(const void *item)
 {
     const paint_item &it = *static_cast<const paint_item *>(item);
     const size_t n = strlen(it.text);
-    for (size_t i = 0; i < n; i++)
-        if (static_cast<unsigned char>(it.text[i]) < ' ' || it.text[i] == 0x7f) {
-            term_attr_apply();
-            fwrite(it.text, 1, n, stdout);
-            term_unknown();
-            return;
-        }
+    if (it.controls) {
+        term_attr_apply();
+        fwrite(it.text, 1, n, stdout);
+        term_unknown();
+        return;
+    }
     term_text(it.text, n, it.cells);
 }
 

@@ -98,8 +98,15 @@ static bool has_delay(const char *s)
 
 // Capabilities are a few bytes and are sent several times per key: a byte
 // loop into the stream's buffer costs less than a library call's set-up.
-static void put_bytes(const char *s, size_t n)
+// A long text (a paint's) goes in one call.
+constexpr size_t LONG_RUN = 32;
+
+static inline void put_bytes(const char *s, size_t n)
 {
+    if (n >= LONG_RUN) {
+        fwrite(s, 1, n, stdout);
+        return;
+    }
     for (size_t i = 0; i < n; i++)
         putc_unlocked(s[i], stdout);
 }
@@ -138,6 +145,7 @@ bool add(compiled_t &c, size_t off, size_t len, int what)
     if (c.n == 16)
         return false;
     c.piece[c.n++] = {static_cast<uint8_t>(off), static_cast<uint8_t>(len), static_cast<uint8_t>(what)};
+    c.text_len += len;
     return true;
 }
 
@@ -180,6 +188,13 @@ compiled_t compile(const char *cm)
 
 char *put_number(char *out, int v)
 {
+    // A screen's rows and columns, and most counts: one or two digits.
+    if (v >= 0 && v < 100) {
+        if (v >= 10)
+            *out++ = static_cast<char>('0' + v / 10);
+        *out++ = static_cast<char>('0' + v % 10);
+        return out;
+    }
     char digits[12];
     int n = 0;
     unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
@@ -200,8 +215,9 @@ size_t expand(const compiled_t &c, int col, int row, char *out)
     for (int k = 0; k < c.n; k++) {
         const piece_t &p = c.piece[k];
         if (p.what == TEXT) {
-            memcpy(o, addr.cm + p.off, p.len);
-            o += p.len;
+            // A few bytes: copied here rather than by a call.
+            for (int b = 0; b < p.len; b++)
+                *o++ = addr.cm[p.off + b];
         } else {
             o = put_number(o, (p.what == ROW ? row : col) + c.inc);
         }
@@ -263,6 +279,18 @@ void send(const char *text, size_t len, bool delay)
 // its length, and whether it carries a delay. 0 when there is none.
 constexpr size_t ADDRESS_MAX = 16 * 16 + 1;
 
+// The compiled address may serve a 1-based position (a new `cm` is read
+// first).
+bool compiled_for(int row, int col)
+{
+    const unsigned r = static_cast<unsigned>(row), c = static_cast<unsigned>(col);
+    if (r >= 0xffff || c >= 0xffff)
+        return false;
+    if (!same_source())
+        forget_all();
+    return addr.compiled.ok;
+}
+
 size_t address(int row, int col, char *out, bool *delay)
 {
     *delay = false;
@@ -271,9 +299,7 @@ size_t address(int row, int col, char *out, bool *delay)
     if (r >= 0xffff || c >= 0xffff) {
         s = tgoto(fm.cm, col - 1, row - 1);
     } else {
-        if (!same_source())
-            forget_all();
-        if (addr.compiled.ok) {
+        if (compiled_for(row, col)) {
             *delay = addr.compiled.delay;
             return expand(addr.compiled, col - 1, row - 1, out);
         }
@@ -323,15 +349,6 @@ bool usable(const char *cap)
 
 constexpr size_t NO_WAY = static_cast<size_t>(-1) / 4;
 
-// n steps one way: n times the single step, or the parameterised string
-// once (tgoto's %p1 is its second number); the cheaper, and its cost.
-struct steps_t {
-    const char *one;
-    const char *many;      // null: the single step is cheaper
-    int n;
-    size_t cost;
-};
-
 // The usual parameterised step, e.g. "\E[%p1%dC": text, the count in
 // decimal, text; made here without tgoto (a paint asks for many). Any other
 // form is left to tgoto.
@@ -350,53 +367,56 @@ one_number_t one_number(const char *cap)
 
 size_t digits(int n)
 {
-    size_t d = 1;
-    for (; n >= 10; n /= 10)
+    if (n < 10)
+        return 1;
+    if (n < 100)
+        return 2;
+    size_t d = 3;
+    for (n /= 1000; n > 0; n /= 10)
         d++;
     return d;
 }
 
-// The length of the parameterised string for n; 0 when there is none.
-size_t many_cost(const char *many, int n)
-{
-    const one_number_t o = one_number(many);
-    if (o.post)
-        return o.pre + digits(n) + strlen(o.post);
-    const char *s = tgoto(many, 0, n);
-    return s ? strlen(s) : 0;
-}
+// The strings the move search and the blank runs use: one step (cr, do,
+// up, nd, le), n steps (DO, UP, RI, LE), and `ec`.
+enum step_id { S_CR, S_DOWN, S_UP, S_RIGHT, S_LEFT, S_DOWN_N, S_UP_N, S_RIGHT_N, S_LEFT_N, S_ERASE, NSTEPS };
 
-void send_many(const char *many, int n)
+inline const char *step_cap(step_id id)
 {
-    const one_number_t o = one_number(many);
-    if (!o.post) {
-        writeterm(tgoto(many, 0, n));
-        return;
+    const form_term_t &t = form_term;
+    switch (id) {
+    case S_CR: return t.cr;
+    case S_DOWN: return t.down;
+    case S_UP: return t.up;
+    case S_RIGHT: return fm.nd;
+    case S_LEFT: return t.left;
+    case S_DOWN_N: return t.down_n;
+    case S_UP_N: return t.up_n;
+    case S_RIGHT_N: return t.right_n;
+    case S_LEFT_N: return t.left_n;
+    default: return t.erase_n;
     }
-    char out[16];
-    put_bytes(many, o.pre);
-    put_bytes(out, static_cast<size_t>(put_number(out, n) - out));
-    put_bytes(o.post, strlen(o.post));
 }
 
 // What the move search needs of a step string, worked out once per string
 // rather than on every move: whether it may be used, its length, and the
-// form of a parameterised one. Kept by the string's address, and forgotten
-// when an entry is loaded (term_steps_reset).
+// form of a parameterised one. Kept per slot with the string's address
+// (a table filled by hand may point a slot elsewhere), and forgotten when
+// an entry is loaded (term_steps_reset).
 struct step_info_t {
     const char *cap;
+    bool known;
     bool usable;
     size_t len;
     one_number_t num;
     size_t post_len;
 };
-constexpr int NSTEP_INFO = 16;    // the nine step strings, and room
-step_info_t step_info[NSTEP_INFO];
-int nstep_info;
+step_info_t step_info[NSTEPS];
 
-step_info_t info_for(const char *cap)
+// Out of line: rare, and the look-up below stays small enough to inline.
+[[gnu::noinline]] const step_info_t &refill(step_info_t &i, const char *cap)
 {
-    step_info_t i{cap, usable(cap), 0, {0, nullptr}, 0};
+    i = {cap, true, usable(cap), 0, {0, nullptr}, 0};
     if (i.usable) {
         i.len = strlen(cap);
         i.num = one_number(cap);
@@ -405,23 +425,67 @@ step_info_t info_for(const char *cap)
     return i;
 }
 
-const step_info_t &info_of(const char *cap)
+inline const step_info_t &info_of(step_id id)
 {
-    for (int k = 0; k < nstep_info; k++)
-        if (step_info[k].cap == cap)
-            return step_info[k];
-    if (nstep_info < NSTEP_INFO) {
-        step_info[nstep_info] = info_for(cap);
-        return step_info[nstep_info++];
-    }
-    static step_info_t spare;    // more strings than slots: not kept
-    spare = info_for(cap);
-    return spare;
+    const char *cap = step_cap(id);
+    step_info_t &i = step_info[id];
+    return i.known && i.cap == cap ? i : refill(i, cap);
 }
 
-steps_t steps(const char *one, const char *many, int n)
+// The parameterised string for n, into out (32 bytes); its length, 0 when
+// there is none or it is longer.
+size_t make_many(const step_info_t &m, int n, char *out)
 {
-    steps_t st{one, nullptr, n, NO_WAY};
+    if (!m.num.post) {
+        const char *s = tgoto(m.cap, 0, n);
+        const size_t len = s ? strlen(s) : 0;
+        if (len == 0 || len >= 32)
+            return 0;
+        memcpy(out, s, len + 1);
+        return len;
+    }
+    if (m.num.pre + digits(n) + m.post_len >= 32)
+        return 0;
+    memcpy(out, m.cap, m.num.pre);
+    char *o = put_number(out + m.num.pre, n);
+    memcpy(o, m.num.post, m.post_len + 1);
+    return static_cast<size_t>(o - out) + m.post_len;
+}
+
+// The length of the parameterised string for n; 0 when there is none.
+size_t many_cost(const step_info_t &m, int n)
+{
+    if (m.num.post)
+        return m.num.pre + digits(n) + m.post_len;
+    const char *s = tgoto(m.cap, 0, n);
+    return s ? strlen(s) : 0;
+}
+
+void send_many(const step_info_t &m, int n)
+{
+    if (!m.num.post) {
+        writeterm(tgoto(m.cap, 0, n));
+        return;
+    }
+    char out[16];
+    put_bytes(m.cap, m.num.pre);
+    put_bytes(out, static_cast<size_t>(put_number(out, n) - out));
+    put_bytes(m.num.post, m.post_len);
+}
+
+// n steps one way: n times the single step, or the parameterised string
+// once (tgoto's %p1 is its second number); the cheaper, and its cost.
+struct steps_t {
+    step_id one;
+    step_id many;
+    bool use_many;         // false: the single step is cheaper
+    int n;
+    size_t cost;
+};
+
+inline steps_t steps(step_id one, step_id many, int n)
+{
+    steps_t st{one, many, false, n, NO_WAY};
     if (n == 0) {
         st.cost = 0;
         return st;
@@ -433,10 +497,10 @@ steps_t steps(const char *one, const char *many, int n)
         const step_info_t &m = info_of(many);
         if (!m.usable)
             return st;
-        const size_t len = m.num.post ? m.num.pre + digits(n) + m.post_len : many_cost(many, n);
+        const size_t len = many_cost(m, n);
         if (len && len < st.cost) {
             st.cost = len;
-            st.many = many;
+            st.use_many = true;
         }
     }
     return st;
@@ -444,12 +508,13 @@ steps_t steps(const char *one, const char *many, int n)
 
 void send_steps(const steps_t &st)
 {
-    if (st.many) {
-        send_many(st.many, st.n);
+    if (st.use_many) {
+        send_many(info_of(st.many), st.n);
         return;
     }
+    const step_info_t &o = info_of(st.one);
     for (int k = 0; k < st.n; k++)
-        writeterm(st.one);
+        put_bytes(o.cap, o.len);
 }
 
 // The cheapest relative way from the known place to (row, col): a vertical
@@ -462,19 +527,61 @@ struct relative_t {
 
 relative_t relative(int row, int col)
 {
-    const form_term_t &t = form_term;
     relative_t best{};
-    best.vert = row > model.row ? steps(t.down, t.down_n, row - model.row)
-                                : steps(t.up, t.up_n, model.row - row);
-    steps_t h = col > model.col ? steps(fm.nd, t.right_n, col - model.col)
-                                : steps(t.left, t.left_n, model.col - col);
-    steps_t from_cr = steps(fm.nd, t.right_n, col - 1);
-    const step_info_t &cr = info_of(t.cr);
-    const size_t cr_cost = cr.usable ? cr.len + from_cr.cost : NO_WAY;
-    best.cr = cr_cost < h.cost;
-    best.horiz = best.cr ? from_cr : h;
-    best.cost = best.vert.cost + (best.cr ? cr_cost : h.cost);
+    best.vert = row > model.row ? steps(S_DOWN, S_DOWN_N, row - model.row)
+                                : steps(S_UP, S_UP_N, model.row - row);
+    best.horiz = col > model.col ? steps(S_RIGHT, S_RIGHT_N, col - model.col)
+                                 : steps(S_LEFT, S_LEFT_N, model.col - col);
+    // Rightwards the steps from column 1 are no fewer than from here: a
+    // carriage return first only pays going left.
+    if (col < model.col) {
+        const step_info_t &cr = info_of(S_CR);
+        const steps_t from_cr = steps(S_RIGHT, S_RIGHT_N, col - 1);
+        if (cr.usable && cr.len + from_cr.cost < best.horiz.cost) {
+            best.cr = true;
+            best.horiz = from_cr;
+        }
+    }
+    const size_t cr_cost = best.cr ? info_of(S_CR).len : 0;
+    best.cost = best.vert.cost + cr_cost + best.horiz.cost;
     return best;
+}
+
+// `rp` as the blank runs need it, read once per string (as the steps are):
+// whether it may be used, and the pieces of its usual form,
+// "%p1%c\E[%p2%{1}%-%db" (the character, then the count of repeats after
+// it); any other form goes through tgoto.
+struct repeat_form_t {
+    const char *cap;
+    bool known;
+    bool usable;
+    const char *mid;       // null: not the usual form
+    size_t mid_len;
+    const char *post;
+    size_t post_len;
+};
+repeat_form_t repeat_form;
+
+const repeat_form_t &repeat_of(const char *rp)
+{
+    repeat_form_t &r = repeat_form;
+    if (r.known && r.cap == rp)
+        return r;
+    r = {rp, true, usable(rp), nullptr, 0, nullptr, 0};
+    if (!r.usable)
+        return r;
+    static const char head[] = "%p1%c", count[] = "%p2%{1}%-%d";
+    const char *mid = rp + sizeof head - 1;
+    const char *c = strncmp(rp, head, sizeof head - 1) == 0 ? strstr(mid, count) : nullptr;
+    const char *post = c ? c + sizeof count - 1 : nullptr;
+    if (!c || memchr(mid, '%', static_cast<size_t>(c - mid)) || strchr(post, '%') ||
+        static_cast<size_t>(c - mid) + strlen(post) > 16)
+        return r;
+    r.mid = mid;
+    r.mid_len = static_cast<size_t>(c - mid);
+    r.post = post;
+    r.post_len = strlen(post);
+    return r;
 }
 
 // Attributes cannot be carried across a move on every terminal (no `ms`):
@@ -491,7 +598,9 @@ void attr_off_for_move()
 
 void term_steps_reset()
 {
-    nstep_info = 0;
+    for (step_info_t &i : step_info)
+        i.known = false;
+    repeat_form.known = false;
 }
 
 void move_to(int row, int col)
@@ -528,22 +637,35 @@ static void tail_blank()
 }
 
 // The cheapest way from the known place (if any) to (row, col): the
-// address, or the relative moves when they cost less.
+// address, or the relative moves when they cost less. The usual address is
+// measured by its numbers' digits and made only when it is sent.
 struct way_t {
-    char address[ADDRESS_MAX];
+    int row, col;
     size_t len;
+    bool made;             // address holds it (else the compiled one is made when sent)
     bool delay;
     relative_t rel;
+    char address[ADDRESS_MAX];
     size_t cost() const { return rel.cost < len ? rel.cost : len; }
 };
 
 static void find_way(int row, int col, way_t &w)
 {
-    w.len = address(row, col, w.address, &w.delay);
+    w.row = row;
+    w.col = col;
+    if (compiled_for(row, col)) {
+        const term_addr_compiled_t &c = addr.compiled;
+        w.len = c.text_len + digits(row - 1 + c.inc) + digits(col - 1 + c.inc);
+        w.delay = c.delay;
+        w.made = false;
+    } else {
+        w.len = address(row, col, w.address, &w.delay);
+        w.made = true;
+    }
     w.rel = model.known ? relative(row, col) : relative_t{{}, {}, false, NO_WAY};
 }
 
-static void go(const way_t &w, int row, int col)
+static void go(way_t &w)
 {
     attr_off_for_move();
     if (w.rel.cost < w.len) {
@@ -552,11 +674,13 @@ static void go(const way_t &w, int row, int col)
             writeterm(form_term.cr);
         send_steps(w.rel.horiz);
     } else {
+        if (!w.made)
+            w.len = expand(addr.compiled, w.col - 1, w.row - 1, w.address);
         send(w.address, w.len, w.delay);
     }
     model.known = true;
-    model.row = row;
-    model.col = col;
+    model.row = w.row;
+    model.col = w.col;
 }
 
 void term_move(int row, int col)
@@ -567,7 +691,7 @@ void term_move(int row, int col)
         return;
     way_t w;
     find_way(row, col, w);
-    go(w, row, col);
+    go(w);
 }
 
 // Text (and blanks) on a row make it no longer blank up to their end.
@@ -619,22 +743,27 @@ void term_text(const char *s, size_t n, int cells)
         return;
     }
     // One byte a cell: a long run of blanks inside goes through
-    // term_blanks, which may skip it over blank cells or repeat it.
+    // term_blanks, which may skip it over blank cells or repeat it. Every
+    // run of SHORT_BLANKS holds a byte at one of the probes, SHORT_BLANKS
+    // apart, so only those are looked at until one is a blank.
     size_t from = 0;
-    for (size_t i = 0; i < n;) {
+    for (size_t i = SHORT_BLANKS - 1; i < n;) {
         if (s[i] != ' ') {
-            i++;
+            i += SHORT_BLANKS;
             continue;
         }
-        size_t end = i;
+        size_t start = i, end = i + 1;
+        while (start > from && s[start - 1] == ' ')
+            start--;
         while (end < n && s[end] == ' ')
             end++;
-        if (end - i >= SHORT_BLANKS) {
-            text_run(s + from, i - from, static_cast<int>(i - from));
-            term_blanks(static_cast<int>(end - i));
+        if (end - start >= SHORT_BLANKS) {
+            text_run(s + from, start - from, static_cast<int>(start - from));
+            term_blanks(static_cast<int>(end - start));
             from = end;
         }
-        i = end;
+        // s[end] is no blank: the next run starts after it.
+        i = end + SHORT_BLANKS;
     }
     text_run(s + from, n - from, static_cast<int>(n - from));
 }
@@ -651,25 +780,18 @@ static size_t kept_tgoto(const char *cap, int col, int row, char *out)
     return len;
 }
 
-// `rp` of n blanks into out (32 bytes): its usual form, "%p1%c\E[%p2%{1}%-%db"
-// (the character, then the count of repeats after it), made here; any
+// `rp` of n blanks into out (32 bytes): its usual form made here, any
 // other through tgoto.
-static size_t repeat_blanks(const char *rp, int n, char *out)
+static size_t repeat_blanks(const repeat_form_t &r, int n, char *out)
 {
-    static const char head[] = "%p1%c", count[] = "%p2%{1}%-%d";
-    const char *mid = rp + sizeof head - 1;
-    const char *c = strncmp(rp, head, sizeof head - 1) == 0 ? strstr(mid, count) : nullptr;
-    const char *post = c ? c + sizeof count - 1 : nullptr;
-    if (!c || memchr(mid, '%', static_cast<size_t>(c - mid)) || strchr(post, '%') ||
-        static_cast<size_t>(c - mid) + strlen(post) > 16)
-        return kept_tgoto(rp, n, ' ', out);
+    if (!r.mid)
+        return kept_tgoto(r.cap, n, ' ', out);
     char *o = out;
     *o++ = ' ';
-    memcpy(o, mid, static_cast<size_t>(c - mid));
-    o = put_number(o + (c - mid), n - 1);
-    const size_t tail = strlen(post);
-    memcpy(o, post, tail + 1);
-    return static_cast<size_t>(o - out) + tail;
+    memcpy(o, r.mid, r.mid_len);
+    o = put_number(o + r.mid_len, n - 1);
+    memcpy(o, r.post, r.post_len + 1);
+    return static_cast<size_t>(o - out) + r.post_len;
 }
 
 void term_blanks(int n)
@@ -683,7 +805,7 @@ void term_blanks(int n)
         way_t w;
         find_way(model.row, model.col + n, w);
         if (w.cost() < static_cast<size_t>(n)) {
-            go(w, model.row, model.col + n);
+            go(w);
             return;
         }
     }
@@ -696,13 +818,14 @@ void term_blanks(int n)
     char rp_text[32], ec_text[32];
     // Neither is shorter than a few blanks: below that, tgoto is not asked.
     const bool long_run = static_cast<size_t>(n) >= SHORT_BLANKS;
-    const size_t rp_len = usable(t.repeat) && long_run ? repeat_blanks(t.repeat, n, rp_text) : 0;
-    const size_t ec_len = long_run && model.known && model.attr_sent == 0 && model.col + n <= FORM_COLS &&
-                                  usable(t.erase_n)
-                              ? kept_tgoto(t.erase_n, 0, n, ec_text)
-                              : 0;
+    const repeat_form_t *rp = long_run ? &repeat_of(t.repeat) : nullptr;
+    const size_t rp_len = rp && rp->usable ? repeat_blanks(*rp, n, rp_text) : 0;
+    const step_info_t *ec = long_run && model.known && model.attr_sent == 0 && model.col + n <= FORM_COLS
+                                ? &info_of(S_ERASE)
+                                : nullptr;
+    const size_t ec_len = ec && ec->usable ? make_many(*ec, n, ec_text) : 0;
     const size_t rp_cost = rp_len ? rp_len : NO_WAY;
-    const size_t ec_cost = ec_len ? ec_len + steps(fm.nd, t.right_n, n).cost : NO_WAY;
+    const size_t ec_cost = ec_len ? ec_len + steps(S_RIGHT, S_RIGHT_N, n).cost : NO_WAY;
     if (rp_cost < static_cast<size_t>(n) && rp_cost <= ec_cost) {
         put_bytes(rp_text, rp_len);
         cells_written(n);

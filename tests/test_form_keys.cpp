@@ -530,6 +530,28 @@ TEST(FormRepaint, TheScreenShowsTheFormAsItIs)
     EXPECT_EQ(out_of(p), rec(0, {str("Jo        "), "I12", "I1"}));
 }
 
+// The items of a form share large allocations: a form of more items than
+// one holds (eight rows of forty) shows all of them again on a repaint.
+TEST(FormRepaint, AFormOfManyItemsShowsThemAll)
+{
+    std::string tmpl, row;
+    for (int k = 0; k < 20; k++)
+        row += std::to_string(k % 10) + "~";
+    for (int r = 2; r <= 9; r++) {
+        tmpl += "@" + std::to_string(r) + ";1;";
+        for (int k = 0; k < 20; k++)
+            tmpl += std::to_string(k % 10) + "\\~";
+    }
+    rig::Pty p(drv({tmpl + "@11;1;%4s", "c5:"}, "ansi-site"));
+    ASSERT_TRUE(ready(p));
+    ASSERT_TRUE(keys(p, "ab\x0c"));
+    for (int r = 1; r <= 8; r++)
+        EXPECT_EQ(p.row(r), row) << r;
+    EXPECT_EQ(p.row(10), "ab");
+    p.type("\r");
+    ASSERT_EQ(p.wait_exit(), 0);
+}
+
 // A repaint draws the form the scan built: no directory is read again
 // (strace: one open of each, for a paint and two ^L), and the report of a
 // directory that cannot be opened is on the status line again.

@@ -116,6 +116,14 @@ TEST(TemplateScanner, TextAndEscapes)
     });
 }
 
+// The items of a form share large allocations: a text longer than one is
+// drawn whole.
+TEST(TemplateScanner, ATextLongerThanTheItemsAllocation)
+{
+    const std::string lng(6000, 'x');
+    check({{"a text of 6000 bytes between two", {"a\\~" + lng + "\\~b"}, "a~" + lng + "~b"}});
+}
+
 TEST(TemplateScanner, DrawmodeTwoPaintsFieldsWhereAFullPaintPutsThem)
 {
     // Same template, full and fields-only: the fields' move and bytes are

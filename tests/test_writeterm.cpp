@@ -190,7 +190,7 @@ void text(const char *s) { term_text(s, strlen(s), static_cast<int>(strlen(s)));
 TEST(ScreenModel, EachCallSendsOnlyWhatChangesTheScreen)
 {
     const std::string E = "\x1b";
-    const std::vector<ModelCase> cases = {
+    std::vector<ModelCase> cases = {
         {"no move to where the clear left the cursor", "xterm", [] { term_move(1, 1); }, ""},
         {"no move to where text left it", "xterm", [] { term_move(3, 1); text("ab"); term_move(3, 3); },
          "\n\nab"},
@@ -269,6 +269,25 @@ TEST(ScreenModel, EachCallSendsOnlyWhatChangesTheScreen)
          },
          "\n\n\nx" + E + "[4;2H" + E + "[J\n\b"},
     };
+    // A long run of blanks inside a text is found wherever it lies: the
+    // shortest at every offset from the text's start (plain, on a blank
+    // row: a move over it), and in reverse (rp) at the text's end, after a
+    // short run, beside another; a short one stays spaces.
+    const std::string rp6 = " " + E + "[5b";
+    const std::vector<std::pair<std::string, std::string>> runs = {
+        {"ab    c      ", "ab    c" + rp6},
+        {"a      b      c", "a" + rp6 + "b" + rp6 + "c"},
+        {"a    bcdefgh", "a    bcdefgh"},
+        {"           ", " " + E + "[10b"},
+    };
+    for (int k = 0; k <= 5; k++)
+        cases.push_back({"blanks after a text of each length", "xterm",
+                         [k] { term_move(5, 1); text((std::string(k, 'x') + "     y").c_str()); },
+                         "\n\n\n\n" + std::string(k, 'x') + E + "[5Cy"});
+    for (const auto &r : runs)
+        cases.push_back({"blanks inside a text", "xterm",
+                         [t = r.first] { term_attr(A_REVERSE); term_move(5, 1); text(t.c_str()); },
+                         "\n\n\n\n" + E + "[7m" + r.second});
     for (const ModelCase &c : cases) {
         SCOPED_TRACE(std::string(c.term) + ": " + c.what);
         setenv("TERMINFO", rig::terminfo_dir().c_str(), 1);
@@ -301,9 +320,10 @@ std::string tgetstr_text(const char *id)
 
 }  // namespace
 
-// The strings loaded in one pass over the entry are tgetstr's, name for
-// name, on entries with and without the extended ones (arrows sent in
-// application mode stored as their twins; xterm's page keys filled in).
+// The strings (and `ms`) read from the entry's own table are tgetstr's
+// (tgetflag's), name for name, on entries with and without the extended
+// ones (arrows sent in application mode stored as their twins; xterm's
+// page keys filled in).
 TEST(LoadEntry, EveryStringIsTgetstrs)
 {
     for (const char *term : {"xterm", "linux", "tmux-256color", "screen", "marker", "ansi-site"}) {
@@ -322,5 +342,6 @@ TEST(LoadEntry, EveryStringIsTgetstrs)
         }
         for (size_t k = 0; k < term_ncaps; k++)
             EXPECT_EQ(form_term.*term_caps[k].slot, tgetstr_text(term_caps[k].id)) << term_caps[k].id;
+        EXPECT_EQ(form_term.move_safe, tgetflag("ms") > 0);
     }
 }
