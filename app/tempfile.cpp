@@ -70,7 +70,7 @@ static void make_word(const char *path)
     word[0] = '"';
     memcpy(word + 1, path, strlen(path) + 1);
     quote_quotes(word + 1, sizeof word - 2);   // always fits: twice the path
-    strcat(word, "\"");
+    memcpy(word + strlen(word), "\"", 2);
 }
 
 // The run's own directory in tempfile_dir(); false with errno set.

@@ -25,6 +25,7 @@
 #include "form/form.h"
 
 #include <cctype>
+#include <cerrno>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -273,7 +274,7 @@ static void make_document(entry &e)
         not_sent();
     int tmpfd = -1;
     if (make_tempfile(tempfile_base(e.document), e.tmpname, sizeof e.tmpname, &tmpfd) != 0) {
-        perror("can't create a temporary file");
+        fprintf(stderr, "can't create a temporary file: %s\n", strerror(errno));
         not_sent();
     }
     if (put_document(doc, e.document, e.quoted, e.tmpname, tmpfd) != 0)

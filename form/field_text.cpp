@@ -739,7 +739,7 @@ void erase_back(fld_t *f, int *col, bool close)
     const int cell = cell_of(f, *col);
     const int prev = cell_before(f, *col);
     if (prev < 0) {
-        putchar('\a');
+        putchar_unlocked('\a');
     } else if (cell + cols_at(f, cell) >= fld_cols(f) && !cell_is(f, cell, ' ')) {
         erase_cell(f, *col, close);     // the filled last cell, in place
     } else if (!close && !scrolls(f) && prev == cell - 1 && cols_at(f, prev) == 1) {

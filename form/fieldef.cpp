@@ -280,7 +280,7 @@ size_t copy_chars(char *to, const char *s, size_t n, int width)
 // getfspec refuses longer items).
 void show_choice(fld_t *rec, choice_t *c)
 {
-    strcpy(rec->buf, c->text);
+    memcpy(rec->buf, c->text, strlen(c->text) + 1);
     pad(rec);
     rec->curchoice = c;
 }

@@ -28,7 +28,7 @@ enum { NOTE_MAX = 255 };
 
 // Items are carved from the newest chunk; one that does not fit starts
 // another, of at least CHUNK_BYTES.
-enum { CHUNK_BYTES = 4096 };
+constexpr size_t CHUNK_BYTES = 4096;
 
 }  // namespace
 

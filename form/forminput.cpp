@@ -49,7 +49,7 @@ void move_first(const fld_t *f)
 // The bell moves no cursor and changes no cell: the model holds across it.
 void bell()
 {
-    putchar('\a');
+    putchar_unlocked('\a');
 }
 
 // Leaves f for g once f passes the leaving check; otherwise stays on f.

@@ -382,7 +382,7 @@ int skip_escape()
     // delivered on its own.
     if (b < lo || b > hi)
         ungetKchar(b);
-    putchar(BELL);
+    putchar_unlocked(BELL);
     return NONE;
 }
 
@@ -414,7 +414,7 @@ int decode(int c, bool after_cr)
     if (c != KEY_ESC && !begins_key(c))
         return plain_byte(c, after_cr);
     if (c == KEY_ESC && !more_waiting()) {
-        putchar(BELL);
+        putchar_unlocked(BELL);
         return NONE;
     }
     char twin[4];

@@ -149,6 +149,16 @@ static sigset_t form_signals()
 
 namespace {
 
+// What perror prints, without importing it beside fprintf.
+void say_error(const char *what)
+{
+    fprintf(stderr, "%s: %s\n", what, strerror(errno));
+}
+
+}  // namespace
+
+namespace {
+
 const int job_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 sigset_t all_signals()
@@ -251,7 +261,7 @@ void suspend()
     screen_modes_off();
     if (!own_screen) {
         term_move(24, 1);
-        putchar('\n');
+        putchar_unlocked('\n');
         term_unknown();
     }
     fflush(stdout);
@@ -315,12 +325,12 @@ extern "C" int uiSetForm(int mode)
         const char *tty = ttyname(fileno(stdout));
         if (!tty || !freopen(tty, "w", stdout)) {
             form_mode_undone();
-            perror("uiSetForm - Cannot reopen stdout");
+            say_error("uiSetForm - Cannot reopen stdout");
             return -1;
         }
         if (setvbuf(stdout, nullptr, _IOFBF, 1024) != 0) {
             form_mode_undone();
-            perror("Set buffered IO mode error");
+            say_error("Set buffered IO mode error");
             return -1;
         }
     }
@@ -428,7 +438,9 @@ void form_sig_handler(int sig)
         exit(0);
     uiSetNorm();
     fflush(stdout);
-    signal(sig, SIG_DFL);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(sig, &dfl, nullptr);
     sigset_t s;
     sigemptyset(&s);
     sigaddset(&s, sig);
@@ -471,8 +483,8 @@ const char *open_entry()
     static char entry[1024];   // ncurses keeps the entry itself
     switch (tgetent(entry, term)) {
     case -1:
-        settings_back();   // perror writes at once
-        perror("Cannot open TERMCAP file");
+        settings_back();   // standard error is written at once
+        say_error("Cannot open TERMCAP file");
         startup_fail();
     case 0:
         printf("No termcap entry for %s\n", term);

@@ -140,8 +140,8 @@ const char *readonly(fldlist_t *list, const char *spec, int row, int *col, int a
                      form_args *ap)
 {
     const char *mods = spec + 2;
-    const char *tp = strpbrk(mods, type_letters());
-    if (!tp)
+    const char *tp = mods + strcspn(mods, type_letters());
+    if (!*tp)
         form_error(FORM_EXIT, "\nIllegal read only field specification, %s\n", spec);
     if (*tp == '{')
         form_error(FORM_EXIT, "\nDirectory fields can not be read only!: %s\n", spec);

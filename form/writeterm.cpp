@@ -38,7 +38,7 @@ namespace vornform {
 
 static int writechar(int c)
 {
-    putc(c, stdout);
+    putc_unlocked(c, stdout);
     return static_cast<signed char>(c);
 }
 
@@ -257,8 +257,8 @@ void forget_all()
     addr.bc = BC;
     addr.up = UP;
     addr.compiled = {};
-    if (strlen(fm.cm) < sizeof addr.cm) {
-        strcpy(addr.cm, fm.cm);
+    if (const size_t n = strlen(fm.cm); n < sizeof addr.cm) {
+        memcpy(addr.cm, fm.cm, n + 1);
         addr.compiled = compile(addr.cm);
         if (addr.compiled.ok && !agrees(addr.compiled))
             addr.compiled = {};

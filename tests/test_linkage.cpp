@@ -180,8 +180,9 @@ TEST(Linkage, ProgramsKeepNamesTheLibraryUsesInside)
                                 " -o " + quote(prog) + " " + quote(src) + " -Wl,--whole-archive " +
                                 quote(LINKAGE_ARCHIVE) + " -Wl,--no-whole-archive " + quote(LINKAGE_TINFO));
         EXPECT_EQ(linked.status, 0) << linked.out;
-        if (linked.status == 0)
+        if (linked.status == 0) {
             EXPECT_EQ(sh(quote(prog)).status, 0) << "the program's own definitions were not the ones called";
+        }
     }
     sh("rm -rf " + quote(dir));
 }
