@@ -1305,6 +1305,22 @@ void print_header()
         printf("built with: %s\n", flags);
 }
 
+// The symbols a program imports from its shared objects: under BIND_NOW the
+// loader looks each one up before main(). -1 when nm is missing.
+long imported_symbols(const std::string &path)
+{
+    const std::string nm = which("nm");
+    if (nm.empty())
+        return -1;
+    FILE *p = popen((nm + " -D --undefined-only '" + path + "' 2>/dev/null").c_str(), "r");
+    if (!p)
+        return -1;
+    long n = 0;
+    for (int c; (c = fgetc(p)) != EOF;)
+        n += c == '\n';
+    return pclose(p) == 0 ? n : -1;
+}
+
 // What start-up costs any termcap program linked as vorn is (bench/floor.c),
 // and what the start-up target leaves above it for vorn's own work: its
 // form, its imported symbols, the rest of its strings.
@@ -1315,7 +1331,10 @@ void print_floor(long long floor, const Figures &v, const Figures &N)
         return;
     }
     row("  floor (locale, entry, me, modes, a write)", num(double(floor)), "", "",
-        ratio(double(floor), double(N.instr_paint)));
+        ratio(double(floor), double(N.instr_paint)),
+        "imports " + num(double(imported_symbols(rig::bin_dir() + "/floor"))));
+    plain_row("  imported symbols (of the program's own file)", double(imported_symbols(rig::bin_dir() + "/vorn")),
+              double(imported_symbols(rig::bin_dir() + "/ncform")), -1);
     plain_row("  vorn above the floor", double(v.instr_paint - floor), -1, -1);
     plain_row("  room above it under 0.35 x ncform", STARTUP_SHARE * double(N.instr_paint) - double(floor),
               -1, -1);
