@@ -146,6 +146,29 @@ TEST_P(Refused, FormComesBackAtTheFieldWithEveryValueKept)
 INSTANTIATE_TEST_SUITE_P(Accept, Refused, ::testing::Range<size_t>(0, refusals().size()),
                          case_names(refusals));
 
+// Of two cover texts the sheet cannot print, the first in the form's order
+// is named, and the next once it is mended.
+TEST(Accept, UnprintableCoverTextsAreNamedInTheFormsOrder)
+{
+    Plain t;
+    t.opt.env["LC_ALL"] = "C.UTF-8";
+    rig::Pty p(t.opt);
+    ASSERT_TRUE(p.wait_text("Transmit Telefax"));
+    ASSERT_TRUE(p.wait_idle());
+    p.type(keys({"5553001", "doc.txt", "Иван", "", "Ёж"}));
+    ASSERT_TRUE(p.wait_row(0, "To holds 'И', which the cover sheet cannot print.")) << p.screen();
+    ASSERT_TRUE(p.wait_idle());
+    EXPECT_EQ(p.cursor_row(), field_row(2)) << p.screen();
+    p.type("\x15Ivan\r");
+    ASSERT_TRUE(p.wait_row(0, "Subject holds 'Ё', which the cover sheet cannot print.")) << p.screen();
+    ASSERT_TRUE(p.wait_idle());
+    EXPECT_EQ(p.cursor_row(), field_row(4)) << p.screen();
+    p.type("\x15Hedgehog\r");
+    EXPECT_EQ(p.wait_exit(), 0) << p.screen();
+    const std::vector<std::string> a = t.args();
+    EXPECT_NE(std::find(a.begin(), a.end(), "Hedgehog"), a.end()) << joined({a.begin(), a.end()});
+}
+
 // A document named from the home directory goes to the copy expanded; the
 // job keeps the name as typed.
 TEST(Accept, TildeNamesTheHomeDirectory)
