@@ -69,7 +69,9 @@ bool on_path(const char *name)
     if (path == nullptr)
         path = "/usr/bin:/bin";
     for (const char *dir = path;; dir++) {
-        const char *end = dir + strcspn(dir, ":");
+        const char *end = strchr(dir, ':');
+        if (end == nullptr)
+            end = dir + strlen(dir);
         // An empty entry is the current directory, as in the shell. The
         // name is put together by hand: stdio's formatting is not needed
         // before the form, nor its pages.
@@ -98,7 +100,7 @@ void startup_checks()
     // Standard error closed (2>&-): /dev/null stands in for it. Else the
     // first file opened would be descriptor 2, and a message meant for
     // standard error could land in it (an alias file, the document's copy).
-    if (fcntl(STDERR_FILENO, F_GETFD) < 0 && errno == EBADF)
+    if (!isatty(STDERR_FILENO) && errno == EBADF)
         open("/dev/null", O_WRONLY);   // 0 and 1 are open: this is 2
     if (!on_path("sendfax"))
         cannot_start("sendfax not found on PATH (it comes with a fax client such as hylafax-client)");

@@ -133,7 +133,7 @@ const form_arg &arg_chars(form_args *ap, const char *spec, size_t need)
 
 bool frm_read_int(const char *s, long long *out)
 {
-    while (isspace(static_cast<unsigned char>(*s)))
+    while (locale_space(static_cast<unsigned char>(*s)))
         s++;
     int sign = 1;
     if (*s == '+' || *s == '-')

@@ -148,7 +148,7 @@ bool stored_blank(const fld_t *f, const char *c, size_t n)
     if (n != 1)
         return false;
     const unsigned char b = static_cast<unsigned char>(c[0]);
-    return f->type == F_OPEN ? b < 0x80 && isspace(b) : b == ' ';
+    return f->type == F_OPEN ? ascii_space(b) : b == ' ';
 }
 
 // The end of a text of `room` bytes without its trailing spaces, many
@@ -382,7 +382,7 @@ void scroll_text_init(fld_t *f, int preset)
         const char *v = static_cast<const char *>(f->value);
         const size_t n = strnlen(v, fld_vsize(f));
         size_t i = 0;
-        while (i < n && isspace(static_cast<unsigned char>(v[i])))
+        while (i < n && locale_space(static_cast<unsigned char>(v[i])))
             i++;
         f->filled = i < n;
         if (f->keep_blanks && f->filled)

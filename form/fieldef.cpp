@@ -320,7 +320,7 @@ void init_string(const field_init &s, fld_t *rec)
         return;
     const char *v = static_cast<const char *>(rec->value);
     size_t n = bounded_len(v, s.vsize), i = 0;
-    while (i < n && isspace(static_cast<unsigned char>(v[i])))
+    while (i < n && locale_space(static_cast<unsigned char>(v[i])))
         i++;
     rec->filled = i < n;
     if (rec->keep_blanks && rec->filled)

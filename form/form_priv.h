@@ -7,6 +7,7 @@
 
 #include "form/form.h"
 
+#include <cctype>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -427,9 +428,54 @@ const field_type *type_by_letter(char c);
 // Every type letter and bracket; the same after "<>" (the option characters).
 const char *type_letters();
 const char *option_letters();
+struct byte_set;   // below
+const byte_set &type_letter_set();
+const byte_set &option_letter_set();
 inline bool is_number(const field_type *t)
 {
     return t->kind == TK_INTEGER || t->kind == TK_HEX || t->kind == TK_REAL;
+}
+
+// The scanners' own byte tests, so that a form's start and its keys run no
+// routine of the C library that they need not: each one the program runs
+// brings pages of the library into its memory (the loader maps them in
+// blocks). span_to(s, stops) is the length of the start of s without a byte
+// of stops, as strcspn has it (a set of bytes made once where it can be);
+// ascii_space the blanks of isspace in ASCII, the same in every locale.
+struct byte_set {
+    uint64_t bits[4] = {1, 0, 0, 0};   // the NUL: every scan ends at it
+    constexpr explicit byte_set(const char *s)
+    {
+        for (; *s != '\0'; s++) {
+            const unsigned char c = static_cast<unsigned char>(*s);
+            bits[c >> 6] |= uint64_t{1} << (c & 63);
+        }
+    }
+    constexpr bool has(char ch) const
+    {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        return (bits[c >> 6] >> (c & 63)) & 1;
+    }
+};
+inline size_t span_to(const char *s, const byte_set &stops)
+{
+    size_t n = 0;
+    while (!stops.has(s[n]))
+        n++;
+    return n;
+}
+inline size_t span_to(const char *s, const char *stops)
+{
+    return span_to(s, byte_set(stops));
+}
+inline bool ascii_space(unsigned char b)
+{
+    return b == ' ' || (b >= '\t' && b <= '\r');
+}
+// isspace in the locale, asked of the library only above ASCII.
+inline bool locale_space(unsigned char b)
+{
+    return b < 0x80 ? ascii_space(b) : isspace(b) != 0;
 }
 
 // The initial text by type (fieldef).

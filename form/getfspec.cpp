@@ -118,10 +118,10 @@ static const char *bound(const char *spec, const char *pos, fld_t *rec, int is_m
                           : "\ngetfspec - string/barcode spec can't have min value: %*s\n",
                    width, spec);
     case TK_LIST:
-        return pos + strcspn(pos, option_letters());
+        return pos + span_to(pos, option_letter_set());
     case TK_LIST_MASK:
         if (*t != type->opener)     // the closing bracket: no bound is read
-            return pos + strcspn(pos, option_letters());
+            return pos + span_to(pos, option_letter_set());
         break;
     default:
         break;
@@ -135,7 +135,7 @@ static const char *bound(const char *spec, const char *pos, fld_t *rec, int is_m
                    is_max ? "\ngetfspec - illegal max specifier: %*s\n"
                           : "\ngetfspec - illegal min specifier: %*s\n",
                    width, spec);
-    return pos + strcspn(pos, option_letters());
+    return pos + span_to(pos, option_letter_set());
 }
 
 // Appends a zero-filled node with room for a text of n bytes after it
@@ -216,7 +216,7 @@ struct dir_pattern {
 static const char *dir_variable(const char *spec, const char *pos, dir_pattern *d, size_t *plen)
 {
     pos++;
-    size_t n = strcspn(pos, "/}");
+    size_t n = span_to(pos, "/}");
     if (n > NAME_MAX_LEN)
         form_error(FORM_EXIT, "\ngetfspec - environment variable name too long: %s\n", spec);
     char name[NAME_MAX_LEN + 1];
@@ -247,7 +247,7 @@ static const char *read_pattern(const char *spec, const char *pos, fld_t *rec, d
             // path of that '/' alone is the root.
             if (plen > 1 && d->path[plen - 1] == '/')
                 d->path[--plen] = '\0';
-            size_t n = strcspn(pos + 1, "}");
+            size_t n = span_to(pos + 1, "}");
             if (n > SUFFIX_MAX_LEN)
                 form_error(FORM_EXIT, "\ngetfspec - directory suffix too long: %s\n", spec);
             memcpy(rec->suffix, pos + 1, n);

@@ -296,7 +296,7 @@ int mb_put(const char *s, size_t n, int fill)
             continue;
         }
         int b = static_cast<unsigned char>(s[at++]);
-        const char shown = static_cast<char>(fill && b < 0x80 && isspace(b) ? fill : len == 1 ? b : mb_shown(b));
+        const char shown = static_cast<char>(fill && ascii_space(static_cast<unsigned char>(b)) ? fill : len == 1 ? b : mb_shown(b));
         term_text(&shown, 1, 1);
     }
     return cells;

@@ -40,7 +40,7 @@ char *next_choice(const char **p, int *len)
         else
             form_error(FORM_EXIT, "\n\nnext_choice: Illegal escape sequence: %s\n", start);
     }
-    const char *end = s + strcspn(s, ",])");
+    const char *end = s + span_to(s, ",])");
     if (*end == '\0')
         form_error(FORM_EXIT,
                    "\n\nnext_choice: List field item must have terminating ']': %s\n", start);

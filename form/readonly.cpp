@@ -140,7 +140,7 @@ const char *readonly(fldlist_t *list, const char *spec, int row, int *col, int a
                      form_args *ap)
 {
     const char *mods = spec + 2;
-    const char *tp = mods + strcspn(mods, type_letters());
+    const char *tp = mods + span_to(mods, type_letter_set());
     if (!*tp)
         form_error(FORM_EXIT, "\nIllegal read only field specification, %s\n", spec);
     if (*tp == '{')

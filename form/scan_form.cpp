@@ -80,7 +80,7 @@ long long centre(const char *c)
     if (c[1] == '\0')
         return SCREEN_COLS / 2;     // no ';' follows: the column message comes next
     const char *text = c + 2;
-    const size_t n = strcspn(text, "@");
+    const size_t n = span_to(text, "@");
     long long attrs = 0;
     for (size_t i = 0; i < n; i++)
         if (text[i] == '^' || text[i] == '~')
@@ -199,7 +199,8 @@ void scan_form(const char *tmpl, int drawmode, int *attr, int *row, int *col,
     list->live = &first;
     const char *p = tmpl;
     while (*p) {
-        const char *q = p + strcspn(p, "@^~%\\");
+        static constexpr byte_set stops{"@^~%\\"};
+        const char *q = p + span_to(p, stops);
         if (q > p)
             literal(s, p, static_cast<size_t>(q - p));
         if (*q == '\0')

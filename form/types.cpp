@@ -137,4 +137,16 @@ const char *option_letters()
     return OPTION_LETTERS.s;
 }
 
+const byte_set &type_letter_set()
+{
+    static constexpr byte_set set{TYPE_LETTERS.s};
+    return set;
+}
+
+const byte_set &option_letter_set()
+{
+    static constexpr byte_set set{OPTION_LETTERS.s};
+    return set;
+}
+
 }  // namespace vornform

@@ -574,7 +574,7 @@ const repeat_form_t &repeat_of(const char *rp)
     const char *mid = rp + sizeof head - 1;
     const char *c = strncmp(rp, head, sizeof head - 1) == 0 ? strstr(mid, count) : nullptr;
     const char *post = c ? c + sizeof count - 1 : nullptr;
-    if (!c || memchr(mid, '%', static_cast<size_t>(c - mid)) || strchr(post, '%') ||
+    if (!c || span_to(mid, "%") < static_cast<size_t>(c - mid) || strchr(post, '%') ||
         static_cast<size_t>(c - mid) + strlen(post) > 16)
         return r;
     r.mid = mid;
