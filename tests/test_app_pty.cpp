@@ -74,6 +74,9 @@ std::vector<Case> cases()
          {}, {}, {}, 0, "", true,
          R"(sendfax  -c " four"  -r "Hi"  -D  -i "doc.txt"  -d "5551234" @TMP@)",
          {"-c", " four", "-r", "Hi", "-D", "-i", "doc.txt", "-d", "5551234", "@TMP@"}},
+        {"a comment of one character", {"5551234", "doc.txt", "", "", "", "", false, {"x", "", "", ""}},
+         {}, {}, {}, 0, "", true, R"(sendfax  -c "x"  -D  -i "doc.txt"  -d "5551234" @TMP@)",
+         {"-c", "x", "-D", "-i", "doc.txt", "-d", "5551234", "@TMP@"}},
         {"shell-special characters in every field",
          {P, F, S, S, S, T, false, {S, "", S, ""}}, {}, {}, {}, 0, "", true,
          "sendfax  -a \"" + ET + "\"  -c \"" + ES + " " + ES + "\"  -r \"" + ES + "\"  -x \"" + ES +
