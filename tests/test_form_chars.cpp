@@ -307,6 +307,8 @@ TEST(FormChars, Utf8ListFields)
          ALNUM, 2, str("X")},
         {"a choice list answers what is no character with its choices", "@3;1;%[Nein,Über]", "I0",
          "\xcc\x81n", "[NEIN]", "Valid choices: NEIN, ÜBER", 1, "I0"},
+        {"a letter matches its own item, not one of the same first byte", "@3;1;%[Öl,Äpfel]", "I0", "ä",
+         "[ÄPFEL]", "", 1, "I1"},
     }, UTF8);
 
     Dir d({"Köln.ps", "Bonn.ps"});
