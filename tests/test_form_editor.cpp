@@ -150,9 +150,13 @@ TEST(FormEditor, ClearShowsFillAndStoresBlanks)
     mark = p.raw_mark();
     ASSERT_TRUE(keys(p, "a\b"));
     EXPECT_EQ(p.raw_since(mark), "a<2;0>_<2;0>");
+    // A typed blank shows as the fill, and is stored as a blank.
+    mark = p.raw_mark();
+    ASSERT_TRUE(keys(p, "x y"));
+    EXPECT_EQ(p.raw_since(mark), "x_y");
     p.type("\r");
     EXPECT_EQ(p.wait_exit(), 0);
-    EXPECT_EQ(out_of(p), rec(0, {str("     ")}));
+    EXPECT_EQ(out_of(p), rec(0, {str("x y  ")}));
 }
 
 TEST(FormEditor, LeavingAFieldChecksItAndKeepsTheCursorThere)
