@@ -118,8 +118,7 @@ TEST_P(Refused, FormComesBackAtTheFieldWithEveryValueKept)
         return;
     {
         rig::Pty p(t.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
+        ASSERT_TRUE(form_shown(p)) << p.screen();
         size_t mark = p.raw_mark();
         p.type(keys(c.form));
         ASSERT_TRUE(p.wait_row(0, c.message)) << p.screen();
@@ -153,8 +152,7 @@ TEST(Accept, UnprintableCoverTextsAreNamedInTheFormsOrder)
     Plain t;
     t.opt.env["LC_ALL"] = "C.UTF-8";
     rig::Pty p(t.opt);
-    ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-    ASSERT_TRUE(p.wait_idle());
+    ASSERT_TRUE(form_shown(p)) << p.screen();
     p.type(keys({"5553001", "doc.txt", "Иван", "", "Ёж"}));
     ASSERT_TRUE(p.wait_row(0, "To holds 'И', which the cover sheet cannot print.")) << p.screen();
     ASSERT_TRUE(p.wait_idle());
@@ -178,9 +176,7 @@ TEST(Accept, TildeNamesTheHomeDirectory)
     write_file(t.home + "/mine.txt", doc_text);
     {
         rig::Pty p(t.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
-        p.type("5551234\t~/mine.txt\r");
+        ASSERT_TRUE(accept_form(p, "~/mine.txt")) << p.screen();
         EXPECT_EQ(p.wait_exit(), 0) << p.screen();
     }
     std::vector<std::string> cmds = t.commands();
@@ -201,8 +197,7 @@ TEST(Accept, LeadingBlankOfAFileNameIsPartOfIt)
     write_file(t.work / "report.txt", "the other one\n");
     {
         rig::Pty p(t.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
+        ASSERT_TRUE(form_shown(p)) << p.screen();
         p.type("bob\t report.txt\r");     // bob is no alias: the form comes back
         ASSERT_TRUE(p.wait_text("not found")) << p.screen();
         ASSERT_TRUE(p.wait_idle());
@@ -224,8 +219,7 @@ TEST(Accept, AliasResolvesWithStandardErrorClosed)
     t.opt.argv = {"/bin/sh", "-c", "exec \"$0\" 2>&-", rig::guest_dir() + "/vorn"};
     {
         rig::Pty p(t.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
+        ASSERT_TRUE(form_shown(p)) << p.screen();
         p.type("jane\tdoc.txt\r");
         EXPECT_EQ(p.wait_exit(), 0) << p.screen();
     }
@@ -240,9 +234,7 @@ TEST(Accept, EachRefusalReplacesTheMessageBefore)
 {
     Plain t;
     rig::Pty p(t.opt);
-    ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-    ASSERT_TRUE(p.wait_idle());
-    p.type("5551234\tnot-there-at-all.txt\r");
+    ASSERT_TRUE(accept_form(p, "not-there-at-all.txt")) << p.screen();
     ASSERT_TRUE(p.wait_row(0, "Cannot send not-there-at-all.txt: No such file or directory."));
     p.type("\x15" ".\r");
     ASSERT_TRUE(p.wait_row(0, "Cannot send .: it is a directory, not a regular file.")) << p.screen();
@@ -369,7 +361,7 @@ TEST(AcceptEndToEnd, AtInToNeverReachesTheQueue)
     o.env = q.client_env();
     const std::vector<int> before = faxqueue::job_ids(q);
     rig::Pty p(o);
-    ASSERT_TRUE(p.wait_text("Transmit Telefax") && p.wait_idle()) << p.screen();
+    ASSERT_TRUE(form_shown(p)) << p.screen();
     p.type(keys(Form{"5553001", tag, "Jane@Home"}));
     ASSERT_TRUE(p.wait_row(0, "To holds '@', which would change the number dialled.")) << p.screen();
     ASSERT_TRUE(p.wait_idle());

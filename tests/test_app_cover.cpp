@@ -77,7 +77,7 @@ TEST(CoverSheet, Utf8TextsArePrintedAsTyped)
     Form f{"5551234", name, "Zoë Þór", "Müller GmbH", "Grüße aus Köln", "", false,
            {"Straße 5", "", "", ""}};
     rig::Pty p(vorn(w, q, {{"LC_ALL", "C.UTF-8"}}));
-    ASSERT_TRUE(p.wait_text("Transmit Telefax") && p.wait_idle()) << p.screen();
+    ASSERT_TRUE(form_shown(p)) << p.screen();
     p.type(keys(f));
     ASSERT_EQ(p.wait_exit(60000), 0) << p.screen();
     std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
@@ -105,7 +105,7 @@ TEST(CoverSheet, Latin1TextsArePrintedAsTyped)
     write_file(w / name, doc_text);
     Form f{"5551234", name, "Zo\xeb", "M\xfcller GmbH", "", "", false, {"Stra\xdf" "e 5", "", "", ""}};
     rig::Pty p(vorn(w, q, locale));
-    ASSERT_TRUE(p.wait_text("Transmit Telefax") && p.wait_idle()) << p.screen();
+    ASSERT_TRUE(form_shown(p)) << p.screen();
     p.type(keys(f));
     ASSERT_EQ(p.wait_exit(60000), 0) << p.screen();
     std::optional<faxqueue::Job> j = faxqueue::newest_job(q);
@@ -152,7 +152,7 @@ TEST(CoverSheet, UnprintableCharacterBringsTheFormBackAtItsField)
         write_file(w / f.file, doc_text);
         const std::vector<int> before = faxqueue::job_ids(q);
         rig::Pty p(vorn(w, q, {{"LC_ALL", "C.UTF-8"}}));
-        ASSERT_TRUE(p.wait_text("Transmit Telefax") && p.wait_idle()) << p.screen();
+        ASSERT_TRUE(form_shown(p)) << p.screen();
         p.type(keys(f));
         ASSERT_TRUE(p.wait_row(0, u.message)) << p.screen();
         ASSERT_TRUE(p.wait_idle()) << p.screen();

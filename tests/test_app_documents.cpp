@@ -156,8 +156,7 @@ TEST_P(Documents, IntoTheTemporaryFile)
     std::string tmpname;
     {
         rig::Pty p(o);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
+        ASSERT_TRUE(form_shown(p)) << p.screen();
         p.type("5551234\t" + typed + "\r");
         ASSERT_TRUE(p.wait_for([&] { return fs::exists(work / "sendfax.started"); }))
             << p.screen();
@@ -244,9 +243,7 @@ TEST(DocumentsFullFileSystem, CopyOrFilterThatDoesNotFitSendsNothing)
         o.env["TMPDIR"] = small.dir;
         o.env["PATH"] = fixtures + ":/usr/bin:/bin";
         rig::Pty p(o);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
-        p.type("5551234\tdoc\r");
+        ASSERT_TRUE(accept_form(p, "doc")) << p.screen();
         EXPECT_EQ(p.wait_exit(), w.status) << p.screen();
         if (w.status != 0) {
             EXPECT_EQ(last_message(p), "fax not sent.") << p.screen();

@@ -70,7 +70,7 @@ Submitted submit(const WorkDir &w, const Form &f, const std::map<std::string, st
     o.cwd = w.path.string();
     o.env = env;
     rig::Pty p(o);
-    if (!p.wait_text("Transmit Telefax") || !p.wait_idle()) {
+    if (!form_shown(p)) {
         s.screen = p.screen();
         return s;
     }

@@ -47,16 +47,6 @@ rig::Options vorn_in(const WorkDir &w, const faxqueue::Queue &q)
     return o;
 }
 
-// Fills the form with a phone number and the document and accepts it,
-// once the form is there; false when it never was.
-bool accept_form(rig::Pty &p, const std::string &doc)
-{
-    if (!p.wait_text("Transmit Telefax") || !p.wait_idle())
-        return false;
-    p.type("5551234\t" + doc + "\r");
-    return true;
-}
-
 // Whether signal `sig` waits to be taken by process `pid` (its own or its
 // threads' shared pending set, from /proc/PID/status).
 bool signal_pending(pid_t pid, int sig)
@@ -180,8 +170,7 @@ TEST(EndToEndDocuments, InterruptedSubmissionStatusMatchesTheQueue)
         o.env["SENDFAX_DELAY"] = "0.3";
         std::vector<int> before = faxqueue::job_ids(q);
         rig::Pty p(o);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
+        ASSERT_TRUE(form_shown(p)) << p.screen();
         pid_t vorn = p.pid();
         if (from_shell) {
             vorn = first_child(p.pid());

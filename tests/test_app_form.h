@@ -98,6 +98,22 @@ struct Plain {
     }
 };
 
+// Whether vorn's form came and waits for its first key.
+inline bool form_shown(rig::Pty &p)
+{
+    return p.wait_text("Transmit Telefax") && p.wait_idle();
+}
+
+// Fills the form with a phone number and the document and accepts it,
+// once the form is there; false when it never was.
+inline bool accept_form(rig::Pty &p, const std::string &doc)
+{
+    if (!form_shown(p))
+        return false;
+    p.type("5551234\t" + doc + "\r");
+    return true;
+}
+
 // The last row of the screen that holds anything.
 inline std::string last_message(const rig::Pty &p)
 {

@@ -222,8 +222,7 @@ TEST(EntryProgram, CancelAtOnceRunsNothing)
         Traced t;
         {
             rig::Pty p(t.opt);
-            ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-            ASSERT_TRUE(p.wait_idle());
+            ASSERT_TRUE(form_shown(p)) << p.screen();
             p.type("5551234\tdoc.txt\t");
             p.type(key);
             EXPECT_EQ(p.wait_exit(), 0);
@@ -244,8 +243,7 @@ TEST(EntryProgram, InnerBlankInPhoneNumberShowsTheFormAgainTrimmed)
     Traced t;
     {
         rig::Pty p(t.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
+        ASSERT_TRUE(form_shown(p)) << p.screen();
         size_t mark = p.raw_mark();
         p.type("  555 1234  \tdoc.txt\r");
         ASSERT_TRUE(p.wait_row(0, "No blanks allowed in phone number.")) << p.screen();
@@ -270,8 +268,7 @@ TEST(EntryProgram, PhoneNumberTrimmedAtBothEndsPasses)
     Traced t;
     {
         rig::Pty p(t.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
+        ASSERT_TRUE(form_shown(p)) << p.screen();
         p.type("   +4930123   \tdoc.txt\r");
         EXPECT_EQ(p.wait_exit(), 0) << p.screen();
     }
@@ -298,8 +295,7 @@ TEST(EntryProgram, CommandLineHoldsTheLongestValues)
     Form f{std::string(29, '5'), name, q39, q39, q39, "\"\"\"\"\"", true, {q55, q55, q55, q55}};
     {
         rig::Pty p(t.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
+        ASSERT_TRUE(form_shown(p)) << p.screen();
         p.type(keys(f));
         EXPECT_EQ(p.wait_exit(), 0) << p.screen();
     }
@@ -328,9 +324,7 @@ TEST(EntryProgram, TmpdirThatWouldNeedQuotingFallsBackToTmp)
         t.opt.env["TMPDIR"] = dir;
         {
             rig::Pty p(t.opt);
-            ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-            ASSERT_TRUE(p.wait_idle());
-            p.type("5551234\tdoc.txt\r");
+            ASSERT_TRUE(accept_form(p, "doc.txt")) << p.screen();
             EXPECT_EQ(p.wait_exit(), 0) << p.screen();
         }
         std::string tmp = t.args().back();
@@ -357,8 +351,7 @@ TEST(EntryProgram, AliasFromTheSiteFile)
         fs::remove(t.work / "sendfax.args");
         {
             rig::Pty p(t.opt);
-            ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-            ASSERT_TRUE(p.wait_idle());
+            ASSERT_TRUE(form_shown(p)) << p.screen();
             p.type(std::string(name) + "\tdoc.txt\r");
             EXPECT_EQ(p.wait_exit(), 0) << p.screen();
         }
@@ -382,8 +375,7 @@ TEST(EntryProgram, OnlyTheRealProgramReadsTheMachinesSiteFile)
         Traced t(real ? rig::bin_dir() + "/vorn" : rig::guest_dir() + "/vorn");
         {
             rig::Pty p(t.opt);
-            ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-            ASSERT_TRUE(p.wait_idle());
+            ASSERT_TRUE(form_shown(p)) << p.screen();
             p.type("nosuchalias" + std::to_string(getpid()) + "\tdoc.txt\r");
             ASSERT_TRUE(p.wait_text("not found"));
             p.type("\x05");
@@ -424,9 +416,7 @@ TEST(EntryProgram, InterruptWhileSendfaxRunsEndsItAndReportsNotSent)
         Plain t;
         t.wait_in_sendfax();
         rig::Pty p(t.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
-        p.type("5551234\tdoc.txt\r");
+        ASSERT_TRUE(accept_form(p, "doc.txt")) << p.screen();
         ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "sendfax.started"); }))
             << p.screen();
         std::string tmp = t.args().back();
@@ -456,9 +446,7 @@ TEST(EntryProgram, WaitingSendfaxLetGoIsASubmission)
     Plain t;
     t.wait_in_sendfax();
     rig::Pty p(t.opt);
-    ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-    ASSERT_TRUE(p.wait_idle());
-    p.type("5551234\tdoc.txt\r");
+    ASSERT_TRUE(accept_form(p, "doc.txt")) << p.screen();
     ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "sendfax.started"); }));
     std::string tmp = t.args().back();
     write_file(t.work / "sendfax.go", "");
@@ -499,9 +487,7 @@ TEST(EntryProgram, CommandsStartWithTheSignalsAtTheirUsualActions)
     t.opt.env["PATH"] = bin + ":/usr/bin:/bin";
     {
         rig::Pty p(t.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
-        p.type("5551234\tdoc.txt\r");
+        ASSERT_TRUE(accept_form(p, "doc.txt")) << p.screen();
         EXPECT_EQ(p.wait_exit(), 0) << p.screen();
     }
     for (const char *cmd : {"tr", "sendfax"}) {
@@ -538,9 +524,7 @@ TEST(EntryProgram, SuspendKeyWhileSendfaxRunsDoesNotHangTheRun)
     fs::permissions(bin + "/sendfax", fs::perms::owner_all);
     t.opt.env["PATH"] = bin + ":/usr/bin:/bin";
     rig::Pty p(t.opt);
-    ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-    ASSERT_TRUE(p.wait_idle());
-    p.type("5551234\tdoc.txt\r");
+    ASSERT_TRUE(accept_form(p, "doc.txt")) << p.screen();
     ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "started"); }));
     p.type("\x1a");
     EXPECT_TRUE(p.wait_for([&] { return fs::exists(t.work / "continued"); }))
@@ -560,9 +544,7 @@ TEST(EntryProgram, InterruptWhileTheFilterRunsSendsNothing)
         Plain t;
         t.wait_in_filter();
         rig::Pty p(t.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
-        p.type("5551234\tdoc.txt\r");
+        ASSERT_TRUE(accept_form(p, "doc.txt")) << p.screen();
         ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / "tr.started"); })) << p.screen();
         std::string tmp = t.only_temp_file();
         EXPECT_FALSE(tmp.empty());
@@ -613,9 +595,7 @@ TEST(EntryProgram, NoCommandOutlivesTheProgramStartedFromAShell)
                       "exit $s"};
         t.opt.env["VORN"] = rig::guest_dir() + "/vorn";
         rig::Pty p(t.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
-        p.type("5551234\tdoc.txt\r");
+        ASSERT_TRUE(accept_form(p, "doc.txt")) << p.screen();
         ASSERT_TRUE(p.wait_for([&] { return fs::exists(t.work / ph.marker); })) << p.screen();
         pid_t vorn = first_child(p.pid());
         ASSERT_GT(vorn, 0);

@@ -67,9 +67,7 @@ TEST(Submission, ALineNamesTheServerWhileSendfaxRuns)
             s.opt.env["FAXSERVER"] = c.faxserver;
         s.wait_in_sendfax();
         rig::Pty p(s.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
-        p.type("5551234\tdoc.txt\r");
+        ASSERT_TRUE(accept_form(p, "doc.txt")) << p.screen();
         ASSERT_TRUE(p.wait_for([&] { return s.started("sendfax.started"); })) << p.screen();
         ASSERT_TRUE(p.wait_row(0, c.line)) << p.screen();
         p.type("\x03");
@@ -101,9 +99,7 @@ TEST(Submission, QuitWhileACommandRunsIsAnInterrupt)
         else
             s.wait_in_sendfax();
         rig::Pty p(s.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
-        p.type("5551234\tdoc.txt\r");
+        ASSERT_TRUE(accept_form(p, "doc.txt")) << p.screen();
         ASSERT_TRUE(p.wait_for([&] { return s.started(c.filter ? "tr.started" : "sendfax.started"); }))
             << p.screen();
         if (c.key)
@@ -139,8 +135,7 @@ TEST(Submission, TheCopyKeepsTheDocumentsName)
         write_file(s.work / c.typed, "a page\n");
         s.wait_in_sendfax();
         rig::Pty p(s.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
+        ASSERT_TRUE(form_shown(p)) << p.screen();
         p.type("5551234\t" + c.typed + "\r");
         ASSERT_TRUE(p.wait_for([&] { return s.started("sendfax.started"); })) << p.screen();
         fs::path copy = s.args().back();
@@ -181,9 +176,7 @@ TEST(Submission, DocumentChangedDuringTheCopyIsNotSent)
         Submit s;
         s.wait_in_filter();
         rig::Pty p(s.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
-        p.type("5551234\tdoc.txt\r");
+        ASSERT_TRUE(accept_form(p, "doc.txt")) << p.screen();
         ASSERT_TRUE(p.wait_for([&] { return s.started("tr.started"); })) << p.screen();
         c.change(s.work / "doc.txt");
         write_file(s.work / "tr.go", "");
@@ -263,8 +256,7 @@ TEST(Submission, AliasFileThatIsNotARegularFileIsWarnedAbout)
         Submit s;
         c.make(s.home + "/.faxrc");
         rig::Pty p(s.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
+        ASSERT_TRUE(form_shown(p)) << p.screen();
         p.type("jane\tdoc.txt\r");
         std::string said = "Phone number alias jane not found: can't open ~/.faxrc: " + c.warning +
                            ", not a regular file";
@@ -302,8 +294,7 @@ TEST(Submission, AliasNamesBeginWithAnyLetterOfTheLocale)
             s.opt.env[k] = v;
         write_file(s.home + "/.faxrc", c.faxrc);
         rig::Pty p(s.opt);
-        ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-        ASSERT_TRUE(p.wait_idle());
+        ASSERT_TRUE(form_shown(p)) << p.screen();
         p.type(c.typed + "\tdoc.txt\r");
         EXPECT_EQ(p.wait_exit(), 0) << p.screen();
         std::vector<std::string> a = s.args();
@@ -335,8 +326,7 @@ TEST(Submission, ALongPathScrollsInFileName)
     };
     const char *left = "\x1b[D", *insert = "\x1b[2~", *end = "\x1bOF";
     rig::Pty p(s.opt);
-    ASSERT_TRUE(p.wait_text("Transmit Telefax"));
-    ASSERT_TRUE(p.wait_idle());
+    ASSERT_TRUE(form_shown(p)) << p.screen();
     p.type("5551234\t" + typed);
     ASSERT_TRUE(p.wait_idle());
     EXPECT_NE(p.screen().find("<" + std::string(40, 'f') + "/doc.txt"), std::string::npos) << p.screen();
