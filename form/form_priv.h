@@ -428,9 +428,6 @@ const field_type *type_by_letter(char c);
 // Every type letter and bracket; the same after "<>" (the option characters).
 const char *type_letters();
 const char *option_letters();
-struct byte_set;   // below
-const byte_set &type_letter_set();
-const byte_set &option_letter_set();
 inline bool is_number(const field_type *t)
 {
     return t->kind == TK_INTEGER || t->kind == TK_HEX || t->kind == TK_REAL;
@@ -468,6 +465,9 @@ inline size_t span_to(const char *s, const char *stops)
 {
     return span_to(s, byte_set(stops));
 }
+// type_letters() and option_letters() as sets, for span_to.
+const byte_set &type_letter_set();
+const byte_set &option_letter_set();
 inline bool ascii_space(unsigned char b)
 {
     return b == ' ' || (b >= '\t' && b <= '\r');
